@@ -1,0 +1,18 @@
+#pragma once
+// System error codes and their texts.
+#include <string>
+
+namespace platform {
+
+inline constexpr int kUnknownErrorCode = -1;
+// Codes of ours that have no errno of their own on this platform.
+inline constexpr int kTimeoutCode = 10060;
+
+// The calling thread's last system error code (errno).
+int LastSystemError();
+
+// UTF-8 text for a code: the C-locale strerror text; our own text for kTimeoutCode; and
+// "알 수 없는 오류입니다." when the platform has no text for the code.
+std::string SystemText(int code);
+
+}  // namespace platform
