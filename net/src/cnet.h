@@ -1,0 +1,115 @@
+#pragma once
+// The connection object behind a handle: the socket, the stored login used to reconnect, the last error,
+// the busy flag that keeps exchanges from overlapping, and the queue of the asynchronous worker.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "last_error.h"
+#include "platform/clock.h"
+#include "settings.h"
+#include "zelvorin_net.h"
+
+namespace znet {
+
+inline constexpr std::uint32_t kIdleRenewalMs = 600000;
+inline constexpr int kConnectWaitMs = 5000;
+inline constexpr int kGreetingWaitMs = 180000;
+inline constexpr int kLoginReplyTimeoutMs = 180000;
+
+class CNet {
+  public:
+    explicit CNet(platform::Clock& clock = platform::SystemClock());
+    // Ends the worker and waits for it however long a notification takes; net_Free uses Free instead.
+    ~CNet();
+    CNet(const CNet&) = delete;
+    CNet& operator=(const CNet&) = delete;
+
+    // Stops everything and frees the object. A worker that does not finish within patience (it is stuck
+    // in a notification, perhaps one that waits for the very thread calling here) takes the object over
+    // and frees it when the notification returns.
+    static void Free(std::unique_ptr<CNet> net, std::chrono::milliseconds patience);
+
+    void SetPortOffset(int portOffset) { portOffset_ = portOffset; }
+    int PortOffset() const { return portOffset_; }
+
+    bool Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride);
+    void Disconnect();
+    bool Request(NetPacket* request, NetPacket* reply);
+    bool RequestAsync(NetPacket* request, NetTarget* target);
+
+    int ErrorNo() const { return error_.Code(); }
+    std::string ErrorMessage() const { return error_.Message(); }
+    // A copy that stays valid until the next call of this function.
+    const char* ErrorMessageForCaller();
+    bool IsConnected() const { return connected_; }
+
+    // Objects alive in this process, so that tests can see an orphaned object go.
+    static int LiveCount();
+
+  private:
+    struct Job {
+        NetTarget* target = nullptr;
+        NetPacket* request = nullptr;
+    };
+    class CallGuard;
+
+    bool ConnectNow(const LoginInfo* login, SessionRecord* session, const char* serverOverride);
+    bool TcpConnect(const ServerAddress& address);
+    bool Handshake(const LoginInfo* login, SessionRecord* session);
+    // Closes the socket, logs in again with the stored data; on failure leaves connected set so that the
+    // next request retries through its own failing send instead of refusing with 1201.
+    bool Reconnect(bool pause);
+    void CloseSocket();
+    void ShutdownSocket();
+
+    bool SendFrame(const NetPacket& request);
+    bool SendFrameNow(const NetPacket& request);
+    bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context);
+
+    bool TryAcquireBusy();
+    void ReleaseBusy();
+    void BeginClose();
+
+    static void WorkerMain(CNet* self);
+    void Run();
+    void Perform(NetTarget* target, NetPacket* request);
+    void Notify(NetTarget* target, std::uint32_t message, const NetPacket* request, std::intptr_t lparam);
+
+    platform::Clock& clock_;
+    LastError error_;
+    std::string errorForCaller_;
+    int portOffset_ = 0;
+
+    // Only the holder of busy touches these (login data and the stored server of reconnects).
+    LoginInfo storedLogin_{};
+    SessionRecord storedSession_{};
+    std::string storedServer_;
+    bool hasStoredServer_ = false;
+
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> stale_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<std::uint32_t> lastActivity_{0};
+    std::atomic<int> socket_{-1};
+    std::mutex socketMutex_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;
+    std::condition_variable workChanged_;  // queue filled or busy cleared
+    std::condition_variable idle_;         // a caller left or the worker ended
+    std::deque<Job> queue_;
+    bool busy_ = false;
+    int callers_ = 0;
+    bool workerDone_ = false;
+    std::unique_ptr<CNet> orphan_;
+    std::thread worker_;
+};
+
+}  // namespace znet

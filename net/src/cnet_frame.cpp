@@ -1,0 +1,93 @@
+#include <cerrno>
+#include <cstdlib>
+
+#include "cnet.h"
+#include "io.h"
+#include "messages.h"
+#include "platform/cp949.h"
+#include "protocol/frame.h"
+
+namespace znet {
+
+bool CNet::SendFrame(const NetPacket& request) {
+    // Unsigned difference: the tick count wraps like a 32-bit Windows tick count.
+    bool idle = clock_.TickCount() - lastActivity_.load() >= kIdleRenewalMs;
+    if (idle || stale_) {
+        CloseSocket();
+        connected_ = false;
+        if (!ConnectNow(nullptr, nullptr, hasStoredServer_ ? storedServer_.c_str() : nullptr)) return false;
+    }
+    return SendFrameNow(request);
+}
+
+bool CNet::SendFrameNow(const NetPacket& request) {
+    protocol::FrameHeader header;
+    header.type = request.type;
+    header.status = 0;
+    header.length = static_cast<std::uint32_t>(request.length);
+    const protocol::HeaderBytes bytes = protocol::EncodeHeader(header);
+    SendResult r =
+        SendAll(socket_, bytes.data(), bytes.size(), request.data, static_cast<std::size_t>(request.length));
+    if (!r.ok) {
+        error_.SetSystem(r.code, r.sent < bytes.size() ? kMsgHeaderSendFailed : kMsgBodySendFailed);
+        return false;
+    }
+    lastActivity_ = clock_.TickCount();
+    return true;
+}
+
+bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
+    std::free(reply.data);
+    reply.data = nullptr;
+    reply.length = 0;
+    const int fd = socket_;
+
+    std::uint8_t head[protocol::kHeaderSize];
+    IoResult got = ReceiveExact(fd, head, sizeof head, reply.timeoutMs, wakeFd_);
+    if (!got.ok) {
+        error_.SetSystem(got.code ? got.code : NET_ERR_TIMEOUT, kMsgHeaderReceiveFailed);
+        return false;
+    }
+    protocol::FrameHeader header;
+    // An absurd length is as malformed as a wrong magic; allocating it would be the real failure.
+    if (protocol::DecodeHeader(head, header) != protocol::HeaderResult::Ok) {
+        error_.Set(NET_ERR_INVALID_DATA, platform::Cp949(kMsgBadHeader) + kInvalidDataText);
+        return false;
+    }
+    reply.type = header.type;
+    reply.flag = header.status;
+    const std::size_t length = header.length;
+    auto* data = static_cast<char*>(std::malloc(length + 1));
+    if (!data) {
+        error_.SetSystem(ENOMEM, kMsgBodyReceiveFailed);
+        return false;
+    }
+
+    IoResult body{true, 0};
+    if (length > 0 && (!sink || !sink->send)) {
+        body = ReceiveExact(fd, data, length, reply.timeoutMs, wakeFd_);
+    } else {
+        std::size_t received = 0;
+        while (received < length) {
+            long n = ReceiveSome(fd, data + received, length - received, reply.timeoutMs, wakeFd_, body.code);
+            if (n <= 0) {
+                body.ok = false;
+                break;
+            }
+            received += static_cast<std::size_t>(n);
+            auto percent = static_cast<std::intptr_t>(static_cast<std::uint64_t>(received) * 100 / length);
+            Notify(sink, WM_NET_PROGRESS, context, percent);
+        }
+    }
+    if (!body.ok) {
+        std::free(data);
+        error_.SetSystem(body.code ? body.code : NET_ERR_TIMEOUT, kMsgBodyReceiveFailed);
+        return false;
+    }
+    data[length] = '\0';
+    reply.data = data;
+    reply.length = static_cast<std::int32_t>(length);
+    return true;
+}
+
+}  // namespace znet

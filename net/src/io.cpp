@@ -1,0 +1,128 @@
+#include "io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace znet {
+
+int PollMillis(int timeoutMs) {
+    if (timeoutMs == -1) return -1;
+    if (timeoutMs < 1000) return 0;
+    return (timeoutMs / 1000) * 1000;
+}
+
+WaitResult WaitFor(int fd, short events, int pollMs, int wakeFd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(pollMs < 0 ? 0 : pollMs);
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t count = wakeFd >= 0 ? 2 : 1;
+    int left = pollMs;
+    for (;;) {
+        int r = ::poll(fds, count, left);
+        if (r > 0) {
+            if (count == 2 && (fds[1].revents & POLLIN)) {
+                errno = ECANCELED;
+                return WaitResult::Woken;
+            }
+            if (fds[0].revents & POLLNVAL) {
+                errno = EBADF;
+                return WaitResult::Failed;
+            }
+            // Errors and hang-ups count as ready: the following call reports them with its own code.
+            return WaitResult::Ready;
+        }
+        if (r == 0) return WaitResult::TimedOut;
+        if (errno != EINTR) return WaitResult::Failed;
+        if (pollMs >= 0) {
+            auto rest =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            left = rest > 0 ? static_cast<int>(rest) : 0;
+        }
+    }
+}
+
+namespace {
+
+// One read without blocking; waits only when nothing is there yet, which saves a poll per reply on a
+// busy connection and behaves exactly like waiting first.
+long ReadOnce(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code) {
+    for (;;) {
+        ssize_t r = ::recv(fd, buffer, n, MSG_DONTWAIT);
+        if (r > 0) return static_cast<long>(r);
+        if (r == 0) {
+            code = 0;
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            code = errno;
+            return -1;
+        }
+        switch (WaitFor(fd, POLLIN, PollMillis(timeoutMs), wakeFd)) {
+            case WaitResult::Ready:
+                continue;
+            case WaitResult::TimedOut:
+                code = 0;
+                return -1;
+            case WaitResult::Failed:
+            case WaitResult::Woken:
+                code = errno;
+                return -1;
+        }
+    }
+}
+
+}  // namespace
+
+IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd) {
+    auto* p = static_cast<char*>(buffer);
+    while (n > 0) {
+        int code = 0;
+        long got = ReadOnce(fd, p, n, timeoutMs, wakeFd, code);
+        if (got < 0) return {false, code};
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return {true, 0};
+}
+
+long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code) {
+    return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code);
+}
+
+SendResult SendAll(int fd, const void* head, std::size_t headSize, const void* body, std::size_t bodySize) {
+    iovec iov[2] = {{const_cast<void*>(head), headSize}, {const_cast<void*>(body), bodySize}};
+    int first = 0;
+    const int count = bodySize > 0 ? 2 : 1;
+    SendResult result;
+    const std::size_t total = headSize + bodySize;
+    while (result.sent < total) {
+        msghdr msg{};
+        msg.msg_iov = iov + first;
+        msg.msg_iovlen = static_cast<std::size_t>(count - first);
+        ssize_t r = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            result.code = r < 0 ? errno : ECONNRESET;
+            return result;
+        }
+        auto done = static_cast<std::size_t>(r);
+        result.sent += done;
+        while (first < count && done >= iov[first].iov_len) {
+            done -= iov[first].iov_len;
+            ++first;
+        }
+        if (first < count) {
+            iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + done;
+            iov[first].iov_len -= done;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace znet

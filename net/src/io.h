@@ -1,0 +1,40 @@
+#pragma once
+// Socket waits and transfers for the connection object. Every wait also watches a wake descriptor so that
+// closing the handle ends it at once, whatever time-out the packet asked for.
+#include <cstddef>
+
+namespace znet {
+
+// Poll time-out for a packet time-out: -1 waits without limit; otherwise whole seconds only, so that
+// anything below 1000 ms polls without waiting.
+int PollMillis(int timeoutMs);
+
+enum class WaitResult { Ready, TimedOut, Failed, Woken };
+
+// Waits for events on fd for at most pollMs (-1 = no limit), resuming after signals with the time left.
+// wakeFd may be -1. On Failed, errno holds the cause.
+WaitResult WaitFor(int fd, short events, int pollMs, int wakeFd);
+
+// code: the errno of the failing call, or 0 when there is none (time-out, peer closed).
+struct IoResult {
+    bool ok = false;
+    int code = 0;
+};
+
+// Receives exactly n bytes; each wait for more is bounded by timeoutMs (see PollMillis).
+IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd);
+
+// Receives what one read delivers (at most n bytes) after waiting for readability; -1 on failure with
+// code set, 0 never (a closed peer is a failure with code 0).
+long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code);
+
+struct SendResult {
+    bool ok = false;
+    std::size_t sent = 0;  // bytes that left before the failure
+    int code = 0;
+};
+
+// Sends both pieces with as few system calls as the socket allows; a closed peer never raises SIGPIPE.
+SendResult SendAll(int fd, const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
+
+}  // namespace znet
