@@ -54,6 +54,9 @@ class CNet {
     static int LiveCount();
 
   private:
+    // Tests drive the frame routines over a socket pair through this.
+    friend class CNetProbe;
+
     struct Job {
         NetTarget* target = nullptr;
         NetPacket* request = nullptr;
