@@ -1,0 +1,36 @@
+#pragma once
+// One client connection: the greeting, then frames until the peer leaves, sends something we do not
+// accept, or the server stops.
+#include <string>
+
+#include "requestrouter.h"
+
+namespace server {
+
+struct ConnectionSettings {
+    std::string dbPath;
+    std::string clientVersion;
+    ServiceSettings services;
+    int idleSeconds = 1800;
+};
+
+class Connection {
+  public:
+    Connection(int fd, std::string peer, const ConnectionSettings& settings)
+        : fd_(fd), peer_(std::move(peer)), settings_(settings) {}
+
+    // Runs to the end of the connection; never throws. Does not close the socket.
+    void Serve();
+
+  private:
+    void Run();
+
+    int fd_;
+    std::string peer_;
+    const ConnectionSettings& settings_;
+};
+
+// A fresh challenge of printable characters.
+std::string NewChallenge();
+
+}  // namespace server

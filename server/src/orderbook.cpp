@@ -1,0 +1,150 @@
+#include "orderbook.h"
+
+#include <ctime>
+
+#include "statement.h"
+#include "transaction.h"
+
+namespace server {
+
+std::string FormatLocalTime(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+const char* StateName(OrderState state) {
+    switch (state) {
+        case OrderState::Accepted:
+            return "접수";
+        case OrderState::Dispatched:
+            return "배차";
+        case OrderState::Completed:
+            return "완료";
+    }
+    return "";
+}
+
+std::int64_t OrderBook::Insert(const NewOrder& o) {
+    Transaction tx(db_);
+    Statement st(
+        db_,
+        "INSERT INTO orders (customer_id, user_id, accepted_at, state, orderer, dept, phone, mobile, "
+        "o_code, o_area1, o_area2, o_area3, o_display, o_x, o_y, o_phone, o_name, o_dept, o_extra, "
+        "d_code, d_area1, d_area2, d_area3, d_display, d_x, d_y, d_phone, d_name, d_dept, d_extra, "
+        "kind, route_code, vehicle_code, cargo2_code, cargo1_code, goods_code, payment_code, "
+        "payment_name, message, goods_name, remarks, reservation, extra1, extra2, terminal_pickup, "
+        "fee, cash, card, o_address, d_address, o_company) VALUES (?, ?, ?, 0, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.Next(o.customerId).Next(o.userId).Next(o.acceptedAt);
+    for (const std::string* v : {&o.orderer, &o.dept, &o.phone, &o.mobile}) st.Next(*v);
+    for (const OrderPlace* p : {&o.origin, &o.destination})
+        for (const std::string* v : {&p->code, &p->area1, &p->area2, &p->area3, &p->display, &p->x, &p->y,
+                                     &p->phone, &p->name, &p->dept, &p->extra})
+            st.Next(*v);
+    for (const std::string* v :
+         {&o.kind, &o.route, &o.vehicle, &o.cargo2, &o.cargo1, &o.goods, &o.payment, &o.paymentName,
+          &o.message, &o.goodsName, &o.remarks, &o.reservation, &o.extra1, &o.extra2, &o.terminalPickup})
+        st.Next(*v);
+    st.Next(o.fee).Next(o.cash).Next(o.card);
+    st.Next(o.origin.address).Next(o.destination.address).Next(o.origin.company);
+    st.Run();
+    std::int64_t orderNo = sqlite3_last_insert_rowid(db_.handle());
+    tx.Commit();
+    return orderNo;
+}
+
+void OrderBook::MarkDispatched(std::int64_t orderNo, std::int64_t when, const Rider& rider) {
+    Statement st(
+        db_,
+        "UPDATE orders SET state = 1, dispatched_at = ?, rider_no = ?, rider_name = ?, rider_phone = ? "
+        "WHERE order_no = ? AND state = 0");
+    st.Bind(1, when).Bind(2, rider.number).Bind(3, rider.name).Bind(4, rider.phone).Bind(5, orderNo).Run();
+}
+
+void OrderBook::MarkCompleted(std::int64_t orderNo, std::int64_t when) {
+    Statement st(db_, "UPDATE orders SET state = 2, completed_at = ? WHERE order_no = ? AND state = 1");
+    st.Bind(1, when).Bind(2, orderNo).Run();
+}
+
+void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t to,
+                        const std::function<bool(const HistoryRow&)>& row) {
+    Statement st(
+        db_,
+        "SELECT accepted_at, state, payment_name, orderer, o_company, o_display, o_area3, o_address, "
+        "d_name, d_display, d_area3, d_address, fee, cash, card, rider_no, rider_name, rider_phone, "
+        "message, reservation FROM orders WHERE customer_id = ? AND accepted_at BETWEEN ? AND ? "
+        "ORDER BY accepted_at DESC, order_no DESC");
+    st.Bind(1, customerId).Bind(2, from).Bind(3, to);
+    HistoryRow r;
+    auto place = [&](int display, int area3) {
+        std::string_view d = st.TextView(display);
+        return std::string(d.empty() ? st.TextView(area3) : d);
+    };
+    while (st.Step()) {
+        r[0] = FormatLocalTime(st.Int(0));
+        r[1] = StateName(static_cast<OrderState>(st.Int(1)));
+        r[2] = st.Text(2);
+        r[3] = st.Text(3);
+        r[4] = st.Text(4);
+        r[5] = place(5, 6);
+        r[6] = st.Text(7);
+        r[7] = st.Text(8);
+        r[8] = place(9, 10);
+        r[9] = st.Text(11);
+        r[10] = std::to_string(st.Int(12));
+        r[11] = std::to_string(st.Int(13));
+        r[12] = std::to_string(st.Int(14));
+        for (int c = 15; c <= 19; ++c) r[static_cast<std::size_t>(c - 2)] = st.Text(c);
+        if (!row(r)) break;
+    }
+}
+
+int OrderBook::AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds) {
+    std::int64_t due = now - stepSeconds;
+    Transaction tx(db_);
+    std::vector<Rider> riders;
+    {
+        Statement st(db_, "SELECT rider_no, name, phone FROM riders ORDER BY rider_no");
+        while (st.Step()) riders.push_back({st.Text(0), st.Text(1), st.Text(2)});
+    }
+    int changed = 0;
+    {
+        Statement done(
+            db_, "UPDATE orders SET state = 2, completed_at = ?1 WHERE state = 1 AND dispatched_at <= ?2");
+        done.Bind(1, now).Bind(2, due).Run();
+        changed += sqlite3_changes(db_.handle());
+    }
+    if (!riders.empty()) {
+        std::vector<std::int64_t> waiting;
+        {
+            Statement st(db_, "SELECT order_no FROM orders WHERE state = 0 AND accepted_at <= ?");
+            st.Bind(1, due);
+            while (st.Step()) waiting.push_back(st.Int(0));
+        }
+        for (std::int64_t no : waiting) {
+            MarkDispatched(no, now, riders[static_cast<std::size_t>(no) % riders.size()]);
+            ++changed;
+        }
+    }
+    tx.Commit();
+    return changed;
+}
+
+OrderState OrderBook::StateOf(std::int64_t orderNo) {
+    Statement st(db_, "SELECT state FROM orders WHERE order_no = ?");
+    st.Bind(1, orderNo);
+    if (!st.Step()) throw DatabaseError("no order " + std::to_string(orderNo));
+    return static_cast<OrderState>(st.Int(0));
+}
+
+std::int64_t OrderBook::CountOrders() {
+    Statement st(db_, "SELECT count(*) FROM orders");
+    return st.Step() ? st.Int(0) : 0;
+}
+
+}  // namespace server

@@ -1,0 +1,67 @@
+#pragma once
+// Orders: taking them, the history of a customer and the progress of dispatch.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "records.h"
+
+namespace server {
+
+struct OrderPlace {
+    std::string code, area1, area2, area3, display, x, y, phone, name, dept, extra;
+    std::string address;  // as the history shows it
+    std::string company;  // the 회사명 column of the history
+};
+
+struct NewOrder {
+    std::int64_t customerId = 0;
+    std::int64_t userId = 0;
+    std::int64_t acceptedAt = 0;  // seconds since the epoch
+    std::string orderer, dept, phone, mobile;
+    OrderPlace origin, destination;
+    std::string kind, route, vehicle, cargo2, cargo1, goods, payment, paymentName;
+    std::string message, goodsName, remarks, reservation, extra1, extra2, terminalPickup;
+    int fee = 0, cash = 0, card = 0;
+};
+
+struct Rider {
+    std::string number, name, phone;
+};
+
+inline constexpr std::size_t kHistoryColumns = 18;
+using HistoryRow = std::array<std::string, kHistoryColumns>;
+
+class OrderBook {
+  public:
+    explicit OrderBook(Database& db) : db_(db) {}
+
+    // Stores the order and returns its number once the commit is on disk.
+    std::int64_t Insert(const NewOrder& order);
+    void MarkDispatched(std::int64_t orderNo, std::int64_t when, const Rider& rider);
+    void MarkCompleted(std::int64_t orderNo, std::int64_t when);
+
+    // Orders of the customer accepted in [from, to] (seconds), newest first, one call per row. The
+    // callback returns false to stop early.
+    void History(std::int64_t customerId, std::int64_t from, std::int64_t to,
+                 const std::function<bool(const HistoryRow&)>& row);
+
+    // Moves orders on: accepted ones older than `stepSeconds` get a rider, dispatched ones older than
+    // that are completed. Returns how many orders changed.
+    int AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds);
+
+    OrderState StateOf(std::int64_t orderNo);
+    std::int64_t CountOrders();
+
+  private:
+    Database& db_;
+};
+
+// "YYYY-MM-DD HH:MM:SS" in local time.
+std::string FormatLocalTime(std::int64_t seconds);
+const char* StateName(OrderState state);
+
+}  // namespace server

@@ -1,0 +1,30 @@
+#include "transaction.h"
+
+namespace server {
+namespace {
+
+std::mutex& WriterMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+Transaction::Transaction(Database& db) : db_(db) {
+    if (!sqlite3_get_autocommit(db_.handle())) return;
+    lock_ = std::unique_lock(WriterMutex());
+    db_.Exec("BEGIN IMMEDIATE");
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+    if (!open_) return;
+    db_.Exec("COMMIT");
+    open_ = false;
+}
+
+}  // namespace server

@@ -1,0 +1,91 @@
+#include "updatehttpserver.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "log.h"
+
+namespace server {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> ResolveUpdatePath(const fs::path& root, std::string_view relative) {
+    if (relative.empty() || relative.front() == '/' || relative.find('\\') != std::string_view::npos ||
+        relative.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::size_t pos = 0;
+    while (pos <= relative.size()) {
+        std::size_t slash = relative.find('/', pos);
+        std::string_view segment =
+            relative.substr(pos, slash == std::string_view::npos ? slash : slash - pos);
+        if (segment == "..") return std::nullopt;
+        if (slash == std::string_view::npos) break;
+        pos = slash + 1;
+    }
+    std::error_code ec;
+    fs::path base = fs::canonical(root, ec);
+    if (ec) return std::nullopt;
+    fs::path target = fs::weakly_canonical(base / fs::path(std::string(relative)), ec);
+    if (ec) return std::nullopt;
+    auto [baseEnd, targetIt] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    if (baseEnd != base.end() || target == base) return std::nullopt;
+    return target;
+}
+
+UpdateHttpServer::UpdateHttpServer(fs::path root)
+    : root_(std::move(root)), http_(std::make_unique<httplib::Server>()) {
+    std::string pattern = std::string(kUpdatePrefix) + "(.*)";
+    http_->Get(pattern, [this](const httplib::Request& req, httplib::Response& res) {
+        auto path = ResolveUpdatePath(root_, req.matches[1].str());
+        std::error_code ec;
+        if (!path || !fs::is_regular_file(*path, ec)) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain");
+            LogLine("http " + req.method + " " + req.path + " 404");
+            return;
+        }
+        std::ifstream in(*path, std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            res.status = 500;
+            return;
+        }
+        res.set_content(std::move(data), "application/octet-stream");
+        LogLine("http " + req.method + " " + req.path + " 200 " + std::to_string(res.body.size()) + " bytes");
+    });
+}
+
+UpdateHttpServer::~UpdateHttpServer() {
+    Stop();
+}
+
+bool UpdateHttpServer::Listen(const std::string& address, int port, std::string& error) {
+    if (port == 0) {
+        port_ = http_->bind_to_any_port(address);
+    } else if (http_->bind_to_port(address, port)) {
+        port_ = port;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0) {
+        error = "cannot listen for HTTP on " + address + ":" + std::to_string(port);
+        return false;
+    }
+    return true;
+}
+
+void UpdateHttpServer::Start() {
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+}
+
+void UpdateHttpServer::Stop() {
+    if (!http_) return;
+    http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace server
