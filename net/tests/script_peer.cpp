@@ -110,6 +110,7 @@ void ScriptPeer::ServeConnection(int fd, int index) {
     Link link(fd, index);
     std::size_t total = 0;
     bool loggedIn = false;
+    if (greeting.empty()) link.Close();
     if (!greeting.empty() && link.SendBytes(greeting)) {
         for (;;) {
             Frame f;
