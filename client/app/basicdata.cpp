@@ -1,0 +1,38 @@
+#include "app/basicdata.h"
+
+#include "app/servicecaller.h"
+#include "protocol/fields.h"
+
+namespace app {
+
+const CodeTable& BasicData::Table(BasicTable t) const {
+    static const CodeTable kEmpty;
+    const auto& table = tables_[Index(t)];
+    return table ? *table : kEmpty;
+}
+
+void BasicData::Clear() {
+    for (auto& t : tables_) t.reset();
+}
+
+std::string BasicData::RequestText(BasicTable t, const std::string& accountKey) {
+    if (t == BasicTable::Bank) return protocol::BuildRequest({kServiceCodes[Index(t)], ""});
+    return protocol::BuildRequest({accountKey, kServiceCodes[Index(t)]});
+}
+
+std::uint16_t BasicData::PacketCode(BasicTable t) {
+    return t == BasicTable::Bank ? 268 : 267;
+}
+
+bool BasicData::Load(ServiceCaller& service, const std::string& accountKey) {
+    for (std::size_t i = 0; i < kBasicTableCount; ++i) {
+        const auto t = static_cast<BasicTable>(i);
+        const std::string request = RequestText(t, accountKey);
+        ServiceReply reply = service.Call("CMerintaDlg::GetBasicData", PacketCode(t), request);
+        if (!reply.delivered) return false;
+        tables_[i] = std::make_unique<CodeTable>(ParseCodeTable(reply.rows));
+    }
+    return true;
+}
+
+}  // namespace app

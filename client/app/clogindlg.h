@@ -1,0 +1,41 @@
+#pragma once
+// The login dialog: branch code, user ID, password; OK logs in through the library and keeps the dialog
+// open with the typed values when the server says no.
+#include <QDialog>
+
+#include "app/loginstate.h"
+#include "app/messageboxes.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+
+class CLoginDlg final : public QDialog {
+    Q_OBJECT
+  public:
+    CLoginDlg(NetHandle handle, LoginState& state, MessageBoxes& boxes, QWidget* parent = nullptr);
+
+    QLineEdit* branchEdit() const { return branch_; }
+    QLineEdit* loginIdEdit() const { return loginId_; }
+    QLineEdit* passwordEdit() const { return password_; }
+    QCheckBox* saveIdsBox() const { return saveIds_; }
+
+  public slots:
+    // True when logged in (the dialog is then accepted).
+    bool OnOK();
+
+  private:
+    NetHandle handle_;
+    LoginState& state_;
+    MessageBoxes& boxes_;
+    QLineEdit* branch_;
+    QLineEdit* loginId_;
+    QLineEdit* password_;
+    QCheckBox* saveIds_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace app

@@ -1,0 +1,138 @@
+#include "app/cmerintadlg.h"
+
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include "app/appicon.h"
+#include "app/clogindlg.h"
+#include "app/ctab1order.h"
+#include "app/ctab2customer.h"
+#include "app/ctab4history.h"
+#include "app/loginsettings.h"
+#include "app/sessionfields.h"
+#include "app/tabcontrol.h"
+#include "platform/cp949.h"
+
+namespace app {
+
+CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* parent)
+    : QWidget(parent),
+      boxes_(boxes),
+      workFolder_(std::move(workFolder)),
+      handle_(net_Init(0)),
+      service_(handle_, boxes),
+      fonts_(MakeAppFonts()) {
+    setWindowTitle(QStringLiteral("주문 접수 프로그램"));
+    if (!handle_) boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
+}
+
+CMerintaDlg::~CMerintaDlg() {
+    CloseConnection();
+}
+
+std::string CMerintaDlg::SettingsPath() const {
+    return workFolder_ + kSettingsFileName;
+}
+
+void CMerintaDlg::CloseConnection() {
+    // A worker blocked in a notification must be released before the connection goes, or net_Free
+    // would wait for a UI thread that is waiting for net_Free.
+    targets_.ShutdownAll();
+    if (handle_) {
+        net_Disconnect(handle_);
+        net_Free(handle_);
+        handle_ = nullptr;
+    }
+    targets_.Clear();
+    pending_.Clear();
+    tables_.Clear();
+}
+
+bool CMerintaDlg::Start() {
+    LoadSavedLogin();
+    CLoginDlg login(handle_, state_, boxes_);
+    if (login.exec() != QDialog::Accepted) {
+        CancelLogin();
+        return false;
+    }
+    FinishLogin();
+    return true;
+}
+
+void CMerintaDlg::LoadSavedLogin() {
+    const SavedLogin saved = ReadSavedLogin(SettingsPath());
+    state_ = LoginState{};
+    state_.saveIds = saved.saveIds;
+    if (saved.saveIds) {
+        SetSessionField(state_.session, session_field::kBranch,
+                        platform::Cp949Prefix(saved.branch, kMaxIdentifierBytes));
+        SetFixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE, saved.loginId);
+    }
+    SetFixedText(state_.login.version, NET_VERSION_SIZE, NET_CLIENT_VERSION);
+}
+
+void CMerintaDlg::CancelLogin() {
+    hide();
+    CloseConnection();
+    close();
+}
+
+void CMerintaDlg::FinishLogin() {
+    SavedLogin saved;
+    saved.saveIds = state_.saveIds;
+    // What the user typed is what the dialog shows next time, whatever the server echoes as its branch.
+    saved.branch = state_.typedBranch;
+    saved.loginId = std::string(FixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE));
+    WriteSavedLogin(SettingsPath(), saved);
+
+    if (!GetBasicData())
+        boxes_.Tell(QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요"),
+                    BoxIcon::Warning);
+    SetUpWindow();
+}
+
+bool CMerintaDlg::GetBasicData() {
+    return tables_.Load(service_, std::string(SessionField(state_.session, session_field::kAccountKey)));
+}
+
+void CMerintaDlg::SetUpWindow() {
+    if (tabs_) return;
+    const QIcon icon = MakeAppIcon();
+    setWindowIcon(icon);
+    setFont(fonts_[0]);
+
+    context_ =
+        std::unique_ptr<AppContext>(new AppContext{handle_, state_.login, state_.session, tables_, boxes_,
+                                                   service_, pending_, targets_, fonts_, workFolder_});
+    tabs_ = new TabControl(this);
+    tabs_->ApplyLook(fonts_[0]);
+    tabs_->InsertItem(0, QStringLiteral("주문접수"), new CTab1Order(*context_, tabs_));
+    tabs_->InsertItem(1, QStringLiteral("고객정보"), new CTab2Customer(*context_, tabs_));
+    tabs_->InsertItem(2, QStringLiteral("접수이력"), new CTab4History(*context_, tabs_));
+    tabs_->setCurrentIndex(0);
+    connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);
+    OnTabChanged(0);
+    tabs_->setGeometry(rect());
+}
+
+void CMerintaDlg::OnTabChanged(int index) {
+    const QSize outer = index == kHistoryTab ? kWideSize : kNarrowSize;
+    // The sizes are those of the whole window; the frame (when there is one) comes off the client area.
+    const QSize frame = isWindow() && isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    const QPoint topLeft = pos();
+    resize(outer - frame);
+    move(topLeft);
+}
+
+void CMerintaDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known only now; the page sizes are those of the whole window.
+    if (tabs_ && !event->spontaneous()) OnTabChanged(tabs_->GetCurSel());
+}
+
+void CMerintaDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (tabs_) tabs_->setGeometry(rect());
+}
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#pragma once
+// The client's one top-level window. It owns everything that lives for the whole run: the connection
+// handle, the login and session, the basic-data tables, the pending asynchronous requests and their
+// notification targets, the fonts and the tab pages.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/appcontext.h"
+#include "app/appfonts.h"
+#include "app/basicdata.h"
+#include "app/loginstate.h"
+#include "app/messageboxes.h"
+#include "app/nettargets.h"
+#include "app/pendingrequests.h"
+#include "app/servicecaller.h"
+#include "zelvorin_net.h"
+
+namespace app {
+
+class TabControl;
+
+class CMerintaDlg final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr QSize kNarrowSize{410, 550};
+    static constexpr QSize kWideSize{840, 550};
+    static constexpr int kHistoryTab = 2;
+
+    // workFolder ends with '/'. Creates the connection handle.
+    CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* parent = nullptr);
+    ~CMerintaDlg() override;
+
+    // The whole start-up before the window shows: remembered identifiers, login dialog, saving the
+    // identifiers, basic data and the tabs. False when the user cancelled the login.
+    bool Start();
+
+    // The steps of Start, one by one, for the screens tool and the tests.
+    void LoadSavedLogin();
+    void CancelLogin();
+    void FinishLogin();
+    bool GetBasicData();
+    void SetUpWindow();
+
+    NetHandle handle() const { return handle_; }
+    LoginState& loginState() { return state_; }
+    const BasicData& tables() const { return tables_; }
+    PendingRequests& pending() { return pending_; }
+    NetTargets& targets() { return targets_; }
+    TabControl* tabControl() const { return tabs_; }
+    std::string SettingsPath() const;
+
+  public slots:
+    void OnTabChanged(int index);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void CloseConnection();
+
+    MessageBoxes& boxes_;
+    std::string workFolder_;
+    NetHandle handle_ = nullptr;
+    LoginState state_;
+    BasicData tables_;
+    PendingRequests pending_;
+    NetTargets targets_;
+    ServiceCaller service_;
+    AppFonts fonts_;
+    std::unique_ptr<AppContext> context_;
+    TabControl* tabs_ = nullptr;
+};
+
+}  // namespace app

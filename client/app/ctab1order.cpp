@@ -1,0 +1,21 @@
+#include "app/ctab1order.h"
+
+#include "app/displaytext.h"
+#include "app/sessionfields.h"
+
+namespace app {
+namespace {
+
+QString LoggedInAs(const SessionRecord& session) {
+    const QString company = FromCp949(SessionField(session, session_field::kCompany));
+    const QString user = FromCp949(SessionField(session, session_field::kUserName));
+    const QString who = (company + QLatin1Char(' ') + user).trimmed();
+    return who.isEmpty() ? QString() : QStringLiteral("접속: %1").arg(who);
+}
+
+}  // namespace
+
+CTab1Order::CTab1Order(AppContext& context, QWidget* parent)
+    : PlaceholderPage(QStringLiteral("주문접수"), LoggedInAs(context.session), parent), context_(context) {}
+
+}  // namespace app

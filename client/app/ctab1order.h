@@ -1,0 +1,17 @@
+#pragma once
+#include "app/appcontext.h"
+#include "app/placeholderpage.h"
+
+namespace app {
+
+// The "주문접수" tab page.
+class CTab1Order final : public PlaceholderPage {
+    Q_OBJECT
+  public:
+    CTab1Order(AppContext& context, QWidget* parent);
+
+  private:
+    AppContext& context_;
+};
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include "app/messageboxes.h"
+
+namespace app {
+
+// Modal QMessageBox over the owner window (or none, before the main window exists).
+class QtMessageBoxes final : public MessageBoxes {
+  public:
+    explicit QtMessageBoxes(QString caption, QWidget* owner = nullptr);
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    BoxAnswer Show(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+
+  private:
+    QString caption_;
+    QPointer<QWidget> owner_;
+};
+
+}  // namespace app

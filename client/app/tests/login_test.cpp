@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QValidator>
+
+#include "app/clogindlg.h"
+#include "app/sessionfields.h"
+#include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/login.h"
+#include "scriptedpeer.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::PeerReply;
+using testsupport::RecordingBoxes;
+using testsupport::ScriptedPeer;
+using testsupport::TempWorkFolder;
+
+class LoginDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        handle_ = net_Init(0);
+        ASSERT_NE(handle_, nullptr);
+        std::snprintf(state_.login.version, sizeof state_.login.version, "14031");
+    }
+    void TearDown() override {
+        net_Disconnect(handle_);
+        net_Free(handle_);
+    }
+    void Type(app::CLoginDlg& dlg, const QString& branch, const QString& id, const QString& password) {
+        dlg.branchEdit()->setText(branch);
+        dlg.loginIdEdit()->setText(id);
+        dlg.passwordEdit()->setText(password);
+    }
+
+    TempWorkFolder folder_;
+    RecordingBoxes boxes_;
+    NetHandle handle_ = nullptr;
+    app::LoginState state_;
+};
+
+TEST_F(LoginDialogTest, SuccessFillsTheSessionAndRecordsTheCheckBox) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}, {6, platform::Cp949("퀵상사")}}), {});
+    folder_.WriteServer(peer.port());
+    app::CLoginDlg dlg(handle_, state_, boxes_);
+    Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw1234"));
+    dlg.saveIdsBox()->setChecked(true);
+
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_TRUE(state_.saveIds);
+    EXPECT_EQ(app::SessionField(state_.session, 1), "ACC9");
+    EXPECT_EQ(app::SessionField(state_.session, 6), platform::Cp949("퀵상사"));
+    ASSERT_EQ(peer.Logins().size(), 1u);
+    // The login body: branch, ID, then the digest of the typed password; never the password itself.
+    EXPECT_EQ(
+        peer.Logins()[0].body,
+        protocol::BuildRequest({"1000", "demo", protocol::LoginDigest("A1B2C3D4E5", "demo", "pw1234")}));
+}
+
+TEST_F(LoginDialogTest, FailuresShowTheLibraryTextAndKeepTheDialogAsTyped) {
+    struct Case {
+        const char* name;
+        PeerReply loginReply;
+        std::string serverVersion;
+        QString expected;
+        std::size_t loginsSent;
+    };
+    const Case cases[] = {
+        {"refused", PeerReply{false, 'X', platform::Cp949("비밀번호가 일치하지 않습니다.")}, "14031",
+         QStringLiteral("비밀번호가 일치하지 않습니다."), 1},
+        {"server message", PeerReply{false, 'M', platform::Cp949("사용이 정지된 ID 입니다.")}, "14031",
+         QStringLiteral("사용이 정지된 ID 입니다."), 1},
+        {"other version", ScriptedPeer::SessionReply(), "14032",
+         QStringLiteral("프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다."), 0},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer(c.loginReply, {}, c.serverVersion);
+        folder_.WriteServer(peer.port());
+        RecordingBoxes boxes;
+        app::LoginState state;
+        std::snprintf(state.login.version, sizeof state.login.version, "14031");
+        app::CLoginDlg dlg(handle_, state, boxes);
+        Type(dlg, QStringLiteral("1000"), QStringLiteral("홍길동"), QStringLiteral("wrong"));
+        dlg.saveIdsBox()->setChecked(true);
+
+        EXPECT_FALSE(dlg.OnOK()) << c.name;
+        EXPECT_EQ(boxes.Texts(), QStringList{c.expected}) << c.name;
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(dlg.branchEdit()->text(), QStringLiteral("1000")) << c.name;
+        EXPECT_EQ(dlg.loginIdEdit()->text(), QStringLiteral("홍길동")) << c.name;
+        EXPECT_EQ(dlg.passwordEdit()->text(), QStringLiteral("wrong")) << c.name;
+        EXPECT_FALSE(state.saveIds) << c.name << ": nothing is recorded without a login";
+        EXPECT_EQ(peer.Logins().size(), c.loginsSent) << c.name;
+    }
+}
+
+TEST_F(LoginDialogTest, ACharacterWithoutACp949FormIsRefusedBeforeAnythingIsSent) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), {});
+    folder_.WriteServer(peer.port());
+    app::CLoginDlg dlg(handle_, state_, boxes_);
+    Type(dlg, QStringLiteral("1000"), QStringLiteral("demo\u0E01"), QStringLiteral("pw"));
+
+    EXPECT_FALSE(dlg.OnOK());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("아이디에 사용할 수 없는 글자(\u0E01)")))
+        << boxes_.shown[0].text.toStdString();
+    EXPECT_EQ(peer.Connections(), 0);
+    EXPECT_EQ(dlg.loginIdEdit()->text(), QStringLiteral("demo\u0E01"));
+}
+
+TEST_F(LoginDialogTest, EditsHoldAtMost63BytesOfCp949) {
+    app::CLoginDlg dlg(handle_, state_, boxes_);
+    const QValidator* v = dlg.loginIdEdit()->validator();
+    ASSERT_NE(v, nullptr);
+    int pos = 0;
+    QString fits = QString(31, QChar(0xAC00)) + QLatin1Char('a');  // 31 Hangul = 62 bytes, + 1
+    QString over = QString(32, QChar(0xAC00));                     // 64 bytes
+    EXPECT_EQ(v->validate(fits, pos), QValidator::Acceptable);
+    EXPECT_EQ(v->validate(over, pos), QValidator::Invalid);
+    // Text put in without typing bypasses the validator; OK still refuses it rather than cutting it.
+    Type(dlg, QString(64, QLatin1Char('1')), QStringLiteral("demo"), QStringLiteral("pw"));
+    EXPECT_FALSE(dlg.OnOK());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("지점코드은(는) 63바이트")));
+}
+
+}  // namespace

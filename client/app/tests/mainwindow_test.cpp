@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "app/cmerintadlg.h"
+#include "app/tabcontrol.h"
+#include "scriptedpeer.h"
+#include "testsupport.h"
+
+namespace {
+
+using app::BasicTable;
+using testsupport::PeerReply;
+using testsupport::PeerRequest;
+using testsupport::RecordingBoxes;
+using testsupport::ScriptedPeer;
+using testsupport::TempWorkFolder;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
+        folder_.WriteServer(peer.port());
+        ASSERT_TRUE(testsupport::LogInThroughDialog(main, boxes_))
+            << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    }
+
+    TempWorkFolder folder_;
+    RecordingBoxes boxes_;
+};
+
+// Each basic-data request answered with rows naming the service code it asked for.
+PeerReply TableOf(const PeerRequest& request) {
+    const std::string service = request.body.substr(0, request.body.find('\x01')) == "G"
+                                    ? "G"
+                                    : request.body.substr(request.body.find('\x01') + 1, 3);
+    return PeerReply{false, 'S', ScriptedPeer::Rows({{"20", service + "-b"}, {"3", service + "-a"}})};
+}
+
+TEST_F(MainWindowTest, BasicDataLoadsTheSevenTablesInOrder) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}}),
+                      [](std::size_t, const auto& r) { return TableOf(r); });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    main.FinishLogin();
+
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    const std::vector<std::pair<std::uint8_t, std::string>> expected = {{11,
+                                                                         "ACC9\x01"
+                                                                         "148\x01"},
+                                                                        {11,
+                                                                         "ACC9\x01"
+                                                                         "186\x01"},
+                                                                        {11,
+                                                                         "ACC9\x01"
+                                                                         "187\x01"},
+                                                                        {11,
+                                                                         "ACC9\x01"
+                                                                         "188\x01"},
+                                                                        {11,
+                                                                         "ACC9\x01"
+                                                                         "190\x01"},
+                                                                        {11,
+                                                                         "ACC9\x01"
+                                                                         "191\x01"},
+                                                                        {12, "G\x01\x01"}};
+    std::vector<std::pair<std::uint8_t, std::string>> sent;
+    for (const auto& r : peer.Requests()) sent.emplace_back(r.type, r.body);
+    EXPECT_EQ(sent, expected);
+
+    const auto& tables = main.tables();
+    EXPECT_EQ(tables.PaymentTypeTable()[0].name, "148-a");
+    EXPECT_EQ(tables.VehicleKindTable2()[0].name, "190-a");
+    EXPECT_EQ(tables.VehicleKindTable1()[0].name, "191-a");
+    EXPECT_EQ(tables.BankTable()[1].name, "G-b");
+    for (std::size_t i = 0; i < app::kBasicTableCount; ++i)
+        EXPECT_TRUE(tables.IsLoaded(static_cast<BasicTable>(i))) << i;
+}
+
+TEST_F(MainWindowTest, AFailureAtTheThirdTableLeavesTheRestUnloadedAndSaysSo) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}}), [](std::size_t index, const auto& r) {
+        return index == 2 ? ScriptedPeer::HangUp() : TableOf(r);
+    });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    main.FinishLogin();
+
+    EXPECT_EQ(
+        boxes_.Texts(),
+        (QStringList{QStringLiteral("Error: CMerintaDlg::GetBasicData ACC9\x01"
+                                    "187\x01\n"),
+                     QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요")}));
+    const auto& tables = main.tables();
+    EXPECT_TRUE(tables.IsLoaded(BasicTable::PaymentType));
+    EXPECT_TRUE(tables.IsLoaded(BasicTable::RouteType));
+    for (BasicTable t : {BasicTable::GoodsType, BasicTable::VehicleType, BasicTable::VehicleKind2,
+                         BasicTable::VehicleKind1, BasicTable::Bank}) {
+        EXPECT_FALSE(tables.IsLoaded(t)) << static_cast<int>(t);
+        EXPECT_TRUE(tables.Table(t).empty());
+    }
+    // The window is still built, its pages coping with the missing tables.
+    ASSERT_NE(main.tabControl(), nullptr);
+    EXPECT_EQ(main.tabControl()->count(), 3);
+}
+
+TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    main.FinishLogin();
+    main.move(120, 80);
+    main.show();
+
+    app::TabControl* tabs = main.tabControl();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("주문 접수 프로그램"));
+    EXPECT_EQ(
+        (QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+        (QStringList{QStringLiteral("주문접수"), QStringLiteral("고객정보"), QStringLiteral("접수이력")}));
+    EXPECT_EQ(main.frameGeometry().size(), app::CMerintaDlg::kNarrowSize);
+
+    const struct {
+        int tab;
+        QSize size;
+    } steps[] = {{2, app::CMerintaDlg::kWideSize},
+                 {0, app::CMerintaDlg::kNarrowSize},
+                 {2, app::CMerintaDlg::kWideSize},
+                 {1, app::CMerintaDlg::kNarrowSize}};
+    for (const auto& s : steps) {
+        const QPoint topLeft = main.frameGeometry().topLeft();
+        tabs->setCurrentIndex(s.tab);
+        EXPECT_EQ(tabs->GetCurSel(), s.tab);
+        EXPECT_EQ(main.frameGeometry().size(), s.size) << s.tab;
+        EXPECT_EQ(main.frameGeometry().topLeft(), topLeft) << s.tab;
+        EXPECT_EQ(tabs->geometry(), main.rect()) << "the tab control fills the window";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "app/clogindlg.h"
+#include "app/cmerintadlg.h"
+#include "app/loginsettings.h"
+#include "app/settingcodec.h"
+#include "platform/cp949.h"
+#include "platform/profile.h"
+#include "scriptedpeer.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::RecordingBoxes;
+using testsupport::ScriptedPeer;
+using testsupport::TempWorkFolder;
+
+TEST(SettingCodec, EncodesLowNibbleFirstAndDecodesBack) {
+    EXPECT_EQ(app::EncodeSetting("T"), "EF");
+    EXPECT_EQ(app::EncodeSetting("F"), "GE");
+    const std::string korean = platform::Cp949("가나다 1000");
+    EXPECT_EQ(app::DecodeSetting(app::EncodeSetting(korean)), korean);
+    EXPECT_EQ(app::DecodeSetting("EFG"), "T") << "a trailing unpaired letter is ignored";
+}
+
+TEST(SettingCodec, EmptyOrDamagedValuesReadAsAbsent) {
+    for (const char* value : {"", "E", "ez", "EF!!", "QA"}) EXPECT_FALSE(app::DecodeSetting(value)) << value;
+}
+
+struct PrefillCase {
+    const char* name;
+    const char* autoSave;  // nullptr: no file at all
+    bool storedIds;
+    bool expectChecked;
+    const char* expectBranch;
+    const char* expectLoginId;
+};
+
+class LoginPrefill : public ::testing::TestWithParam<PrefillCase> {};
+
+TEST_P(LoginPrefill, DialogOpensWithTheRememberedIdentifiers) {
+    const PrefillCase& c = GetParam();
+    TempWorkFolder folder;
+    if (c.autoSave) {
+        platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "AUTO_SAVE", c.autoSave);
+        if (c.storedIds) {
+            platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "BRANCH_ID",
+                                         app::EncodeSetting(platform::Cp949("1000강남")));
+            platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "LOGIN_ID",
+                                         app::EncodeSetting("demo"));
+        }
+    }
+    RecordingBoxes boxes;
+    app::CMerintaDlg main(boxes, folder.path());
+    main.LoadSavedLogin();
+    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+
+    EXPECT_EQ(dlg.branchEdit()->text(), QString::fromUtf8(c.expectBranch));
+    EXPECT_EQ(dlg.loginIdEdit()->text(), QString::fromUtf8(c.expectLoginId));
+    EXPECT_EQ(dlg.passwordEdit()->text(), QString());
+    EXPECT_EQ(dlg.saveIdsBox()->isChecked(), c.expectChecked);
+    EXPECT_STREQ(main.loginState().login.version, "14031");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginPrefill,
+                         ::testing::Values(PrefillCase{"NoFile", nullptr, false, false, "", ""},
+                                           PrefillCase{"SavedT", "EF", true, true, "1000강남", "demo"},
+                                           PrefillCase{"SavedF", "GE", true, false, "", ""},
+                                           PrefillCase{"DamagedAutoSave", "XYZ", true, false, "", ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The check box decides what is written after a successful login; the password never is.
+class SaveIdsAfterLogin : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SaveIdsAfterLogin, CheckBoxDecidesWhatIsWritten) {
+    const bool checked = GetParam();
+    TempWorkFolder folder;
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {
+        return testsupport::PeerReply{false, 'S', ScriptedPeer::Rows({{"1", "A"}})};
+    });
+    folder.WriteServer(peer.port());
+
+    RecordingBoxes boxes;
+    app::CMerintaDlg main(boxes, folder.path());
+    main.LoadSavedLogin();
+    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+    dlg.branchEdit()->setText(QStringLiteral("1000"));
+    dlg.loginIdEdit()->setText(QStringLiteral("홍길동"));
+    dlg.passwordEdit()->setText(QStringLiteral("secret-pw"));
+    dlg.saveIdsBox()->setChecked(checked);
+    ASSERT_TRUE(dlg.OnOK()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    main.FinishLogin();
+
+    const app::SavedLogin saved = app::ReadSavedLogin(folder.IniPath());
+    EXPECT_EQ(saved.saveIds, checked);
+    const std::string ini = folder.ReadIni();
+    EXPECT_EQ(ini.find("AUTO_SAVE=") != std::string::npos, true);
+    EXPECT_EQ(ini.find(checked ? "AUTO_SAVE=EF" : "AUTO_SAVE=GE") != std::string::npos, true) << ini;
+    if (checked) {
+        EXPECT_EQ(saved.branch, "1000");
+        EXPECT_EQ(saved.loginId, platform::Cp949("홍길동"));
+    } else {
+        EXPECT_EQ(ini.find("BRANCH_ID"), std::string::npos) << ini;
+        EXPECT_EQ(ini.find("LOGIN_ID"), std::string::npos) << ini;
+    }
+    EXPECT_EQ(ini.find("secret-pw"), std::string::npos);
+    EXPECT_EQ(ini.find(app::EncodeSetting("secret-pw")), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveIdsAfterLogin, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Checked" : "Unchecked"; });
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include <QLineEdit>
+
+#include "app/appfonts.h"
+#include "app/clogindlg.h"
+#include "app/cmerintadlg.h"
+#include "platform/profile.h"
+
+namespace testsupport {
+namespace {
+
+// One QApplication for the whole test program, made before the first test and gone after the last.
+class QtEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "client_app_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        app::InstallFontSubstitutes();
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+app::BoxAnswer RecordingBoxes::Show(const QString& text, app::BoxIcon icon, app::BoxButtons buttons) {
+    shown.push_back({text, icon, buttons});
+    if (buttons == app::BoxButtons::Ok) return app::BoxAnswer::Ok;
+    if (answers.empty()) return app::BoxAnswer::Yes;
+    const app::BoxAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QStringList RecordingBoxes::Texts() const {
+    QStringList out;
+    for (const auto& b : shown) out << b.text;
+    return out;
+}
+
+TempWorkFolder::TempWorkFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zelvorin-client-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+}
+
+TempWorkFolder::~TempWorkFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempWorkFolder::WriteServer(int port) const {
+    platform::WriteProfileString(IniPath(), "CONNECT", "IP", "127.0.0.1");
+    platform::WriteProfileString(IniPath(), "CONNECT", "PORT", std::to_string(port));
+}
+
+std::string TempWorkFolder::ReadIni() const {
+    std::ifstream in(IniPath(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
+    main.LoadSavedLogin();
+    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+    dlg.branchEdit()->setText(QStringLiteral("1000"));
+    dlg.loginIdEdit()->setText(QStringLiteral("demo"));
+    dlg.passwordEdit()->setText(QStringLiteral("pw"));
+    return dlg.OnOK();
+}
+
+}  // namespace testsupport
