@@ -1,0 +1,197 @@
+// The synchronous request: refusals, the reconnect-and-retry rule, the idle renewal and freeing a handle
+// while a request runs.
+#include <cstdlib>
+#include <thread>
+
+#include "messages.h"
+#include "net_fixture.h"
+#include "platform/clock.h"
+#include "platform/cp949.h"
+
+namespace znet::test {
+namespace {
+
+std::string Cp(const std::string& utf8) {
+    return platform::Cp949(utf8);
+}
+
+struct Packet : NetPacket {
+    explicit Packet(std::uint16_t code, std::string body = {}) : NetPacket{}, text(std::move(body)) {
+        NetPacket_SetCode(this, code);
+        data = text.empty() ? nullptr : text.data();
+        length = static_cast<std::int32_t>(text.size());
+        timeoutMs = 180000;
+    }
+    std::string text;
+};
+
+struct Reply : NetPacket {
+    Reply() : NetPacket{} {
+        NetPacket_SetCode(this, 256);
+        timeoutMs = 180000;
+    }
+    ~Reply() { std::free(data); }
+    std::string Text() const { return data ? std::string(data, static_cast<std::size_t>(length)) : "<null>"; }
+};
+
+using Request = NetFixture;
+
+TEST_F(Request, WithoutLoginFailsWith1201AndTouchesNothing) {
+    peer.Start();
+    CNet net;
+    Packet request(267, "x\x01");
+    Reply reply;
+    EXPECT_FALSE(net.Request(&request, &reply));
+    EXPECT_EQ(net.ErrorNo(), NET_ERR_NOT_CONNECTED);
+    EXPECT_EQ(net.ErrorMessage(), Cp(kMsgNotConnected));
+    EXPECT_FALSE(net.RequestAsync(&request, nullptr));
+    EXPECT_EQ(net.ErrorNo(), NET_ERR_NOT_CONNECTED);
+    EXPECT_EQ(peer.Logins(), 0);
+}
+
+TEST_F(Request, ReplyIsReturnedWhateverItsStatus) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, f.body == "refuse\x01" ? 'X' : 'S', "re:" + f.body);
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    for (const char* body : {"ask\x01", "refuse\x01"}) {
+        Packet request(267, body);
+        Reply reply;
+        reply.data = static_cast<char*>(std::malloc(16));  // replaced, not leaked
+        ASSERT_TRUE(net.Request(&request, &reply)) << net.ErrorMessage();
+        EXPECT_EQ(reply.type, 11);
+        EXPECT_EQ(reply.flag, std::string(body) == "ask\x01" ? 'S' : 'X');
+        EXPECT_EQ(reply.Text(), std::string("re:") + body);
+    }
+}
+
+TEST_F(Request, WithoutReplyFlagSendsOneFrameAndReadsNothing) {
+    peer.onRequest = [](ScriptPeer::Link&, const ScriptPeer::Frame&) {};
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet request(11, "note\x01");
+    Reply reply;
+    ASSERT_TRUE(net.Request(&request, &reply));
+    ASSERT_TRUE(peer.WaitFor([&] { return peer.Requests().size() == 1; }));
+    EXPECT_EQ(peer.Requests()[0].bytes, std::string("\xF7\xA6\x0B\x00\x00\x00\x00\x05note\x01", 13));
+    EXPECT_EQ(reply.data, nullptr);
+}
+
+TEST_F(Request, PeerClosingAfterEachReplyIsRetriedOnceAfterALogin) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, 'S', "ok");
+        link.Close();
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet request(267, "a\x01");
+    Reply reply;
+    ASSERT_TRUE(net.Request(&request, &reply));
+    ASSERT_TRUE(peer.WaitFor([&] { return peer.EndedConnections().size() == 1; }));
+    ASSERT_TRUE(net.Request(&request, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "ok");
+    EXPECT_EQ(peer.Logins(), 2);
+    EXPECT_EQ(peer.Requests().size(), 2u);
+}
+
+TEST_F(Request, BrokenReplyTwiceFailsWithItsErrorAndLeavesAFreshConnection) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendBytes(std::string("\xA6\xF7\x0B\x53\x00\x00\x00\x00", 8));
+        link.Close();
+        (void)f;
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet request(267, "a\x01");
+    Reply reply;
+    EXPECT_FALSE(net.Request(&request, &reply));
+    EXPECT_EQ(net.ErrorNo(), NET_ERR_INVALID_DATA);
+    EXPECT_EQ(net.ErrorMessage(), Cp(kMsgBadHeader) + kInvalidDataText);
+    EXPECT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Logins(), 3);
+    EXPECT_TRUE(net.IsConnected());
+}
+
+TEST_F(Request, ServerGoneFailsWithoutKillingTheProcessAndRecoversLater) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame&) { link.Close(); };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    peer.Stop();  // the connection ends and nobody listens any more
+    Packet request(267, std::string(100000, 'q'));
+    Reply reply;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(net.Request(&request, &reply));
+        EXPECT_EQ(net.ErrorNo(), ECONNREFUSED);
+        EXPECT_EQ(net.ErrorMessage().rfind(Cp(kMsgConnectFailed), 0), 0u);
+        // Still "connected", so that the next request tries to reconnect instead of refusing with 1201.
+        EXPECT_TRUE(net.IsConnected());
+    }
+    ScriptPeer again;
+    again.Start();
+    dir.WriteIni("127.0.0.1", again.Port());
+    ASSERT_TRUE(net.Request(&request, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), request.text);
+}
+
+TEST_F(Request, TenIdleMinutesRenewTheLoginBeforeTheNextSend) {
+    peer.Start();
+    platform::ManualClock clock;
+    CNet net(clock);
+    ASSERT_TRUE(LogIn(net));
+    Packet request(267, "a\x01");
+    Reply reply;
+    clock.Advance(kIdleRenewalMs - 1);
+    ASSERT_TRUE(net.Request(&request, &reply));
+    EXPECT_EQ(peer.Logins(), 1);
+    clock.Advance(kIdleRenewalMs - 1);  // counted from the last send, not from the login
+    ASSERT_TRUE(net.Request(&request, &reply));
+    EXPECT_EQ(peer.Logins(), 1);
+    clock.Advance(kIdleRenewalMs);
+    ASSERT_TRUE(net.Request(&request, &reply));
+    EXPECT_EQ(peer.Logins(), 2);
+    auto frames = peer.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_TRUE(frames[3].login);
+    EXPECT_EQ(frames[3].connection, 1);
+    EXPECT_EQ(frames[4].connection, 1);
+}
+
+TEST_F(Request, ErrorTextStaysAfterASuccess) {
+    peer.Start();
+    CNet net;
+    Packet request(267, "a\x01");
+    Reply reply;
+    EXPECT_FALSE(net.Request(&request, &reply));
+    ASSERT_TRUE(LogIn(net));
+    ASSERT_TRUE(net.Request(&request, &reply));
+    EXPECT_EQ(net.ErrorNo(), NET_ERR_NOT_CONNECTED);
+    EXPECT_STREQ(net.ErrorMessageForCaller(), Cp(kMsgNotConnected).c_str());
+}
+
+TEST_F(Request, FreeWhileARequestWaitsEndsItPromptly) {
+    peer.onRequest = [](ScriptPeer::Link&, const ScriptPeer::Frame&) {};  // never answers
+    peer.Start();
+    auto net = std::make_unique<CNet>();
+    ASSERT_TRUE(LogIn(*net));
+    bool result = true;
+    CNet* raw = net.get();
+    std::thread caller([&] {
+        Packet request(267, "a\x01");
+        Reply reply;
+        result = raw->Request(&request, &reply);
+    });
+    ASSERT_TRUE(peer.WaitFor([&] { return peer.Requests().size() == 1; }));
+    CNet::Free(std::move(net), std::chrono::seconds(10));
+    caller.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(peer.Logins(), 1);  // no reconnect once closing
+}
+
+}  // namespace
+}  // namespace znet::test
