@@ -1,0 +1,364 @@
+// The services driven frame by frame against a demo database, without sockets.
+#include <gtest/gtest.h>
+
+#include "orderbook.h"
+#include "protocol/rowlist.h"
+#include "routerfixture.h"
+#include "store.h"
+#include "texts.h"
+
+using namespace server;
+namespace ft = server::frametype;
+
+namespace {
+
+class ServicesTest : public RouterFixture {
+  protected:
+    std::string PlaceCode(const std::string& name) {
+        Store store(*db_);
+        auto found = store.SearchPlaces(name, 1);
+        EXPECT_FALSE(found.empty()) << name;
+        return found.empty() ? "" : found[0].code;
+    }
+
+    // A valid order of the logged-in user from the base place to 강남역 by motorcycle, paid in cash.
+    std::vector<std::string> Order(const ConnectionState& s) {
+        const auto& f = s.session->fields;
+        std::vector<std::string> o(43);
+        o[0] = f[0], o[1] = f[1], o[2] = f[2], o[3] = f[7], o[4] = f[6], o[5] = f[8], o[6] = f[11];
+        o[7] = f[14], o[8] = f[17], o[9] = f[18], o[10] = f[19], o[11] = f[20], o[12] = f[16], o[13] = f[15];
+        o[18] = PlaceCode("강남역");
+        o[21] = "역삼동", o[22] = "강남역", o[26] = "강남상사";
+        o[29] = "10", o[30] = "1", o[31] = "18801", o[32] = "0", o[33] = "0", o[34] = "1", o[35] = "1";
+        o[36] = "파손주의";
+        return o;
+    }
+
+    std::int64_t CountOrders() { return OrderBook(*db_).CountOrders(); }
+
+    // Every part of a history reply, parsed.
+    struct Part {
+        std::string number, flag;
+        protocol::RowList rows;
+    };
+    static std::vector<Part> Parts(const Exchange& ex) {
+        std::vector<Part> parts;
+        for (const auto& r : ex.replies) {
+            EXPECT_EQ(r.status, 'S');
+            auto first = r.body.find('\x01');
+            auto second = r.body.find('\x01', first + 1);
+            parts.push_back({r.body.substr(0, first), r.body.substr(first + 1, second - first - 1),
+                             protocol::ParseRowList(std::string_view(r.body).substr(second + 1))});
+        }
+        return parts;
+    }
+};
+
+TEST_F(ServicesTest, LoginAnswersTheSessionOrRefuses) {
+    struct Case {
+        const char* name;
+        std::string branch, id, password;
+        std::uint8_t status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"good", "1000", "demo", "demo1234", 'S', nullptr},
+        {"wrong password", "1000", "demo", "demo12345", 'X', text::kLoginRefused},
+        {"unknown user", "1000", "nobody", "demo1234", 'X', text::kLoginRefused},
+        {"other branch", "2000", "demo", "demo1234", 'X', text::kLoginRefused},
+        {"disabled", "1000", "stopped", "demo1234", 'M', text::kUserDisabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionState state;
+        state.challenge = "Q9W8E7R6T5Y4U3I2";
+        auto digest = protocol::LoginDigest(state.challenge, c.id, c.password);
+        auto ex = Send(state, ft::kLogin, protocol::BuildLoginRequest(c.branch, c.id, digest));
+        ASSERT_EQ(ex.replies.size(), 1u);
+        EXPECT_EQ(ex.status(), c.status);
+        if (c.text) {
+            EXPECT_EQ(ex.text(), c.text);
+            EXPECT_EQ(ex.outcome, Outcome::Close);
+            EXPECT_FALSE(state.session);
+            continue;
+        }
+        auto fields = protocol::SplitFields(ex.replies[0].body, '\x01');
+        ASSERT_EQ(fields.size(), 28u);
+        EXPECT_EQ(fields[0], "K0000001");
+        EXPECT_EQ(fields[1], "1000");
+        EXPECT_EQ(fields[3], "demo");
+        EXPECT_EQ(platform::Cp949ToUtf8(fields[12]), "현금");
+        EXPECT_FALSE(fields[14].empty()) << "the demo user has a base place";
+        EXPECT_EQ(ex.outcome, Outcome::Continue);
+    }
+}
+
+TEST_F(ServicesTest, ServiceFramesBeforeLoginAreRefusedAndCloseTheConnection) {
+    ConnectionState state;
+    state.challenge = "Q9W8E7R6T5Y4U3I2";
+    auto ex = Send(state, ft::kBasicData, Body({"K0000001", "148"}));
+    EXPECT_EQ(ex.status(), 'X');
+    EXPECT_EQ(ex.text(), text::kLoginFirst);
+    EXPECT_EQ(ex.outcome, Outcome::Close);
+
+    auto logged = LoggedIn(kDemoLogin);
+    auto again = Send(logged, ft::kLogin, protocol::BuildLoginRequest("1000", "demo", "x"));
+    EXPECT_EQ(again.status(), 'X');
+    EXPECT_EQ(again.outcome, Outcome::Continue);
+    EXPECT_TRUE(logged.session);
+}
+
+TEST_F(ServicesTest, BasicDataTablesAreSortedByNumericCode) {
+    auto s = LoggedIn(kDemoLogin);
+    for (const char* code : {"148", "186", "187", "188", "190", "191"}) {
+        SCOPED_TRACE(code);
+        auto ex = Send(s, ft::kBasicData, Body({"K0000001", code}));
+        ASSERT_EQ(ex.status(), 'S');
+        auto rows = protocol::ParseRowList(ex.replies[0].body);
+        ASSERT_GE(rows.size(), 4u);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows.fieldCount(r), 2u);
+            if (r) {
+                EXPECT_LT(std::stoll(std::string(rows.field(r - 1, 0))),
+                          std::stoll(std::string(rows.field(r, 0))));
+            }
+        }
+    }
+    auto vehicles =
+        protocol::ParseRowList(Send(s, ft::kBasicData, Body({"K0000001", "188"})).replies[0].body);
+    EXPECT_EQ(vehicles.field(3, 0), "18804");
+    EXPECT_EQ(platform::Cp949ToUtf8(vehicles.field(3, 1)), "화물");
+
+    auto banks = Send(s, ft::kBanks, "G\x01\x01");
+    ASSERT_EQ(banks.status(), 'S');
+    auto bankRows = protocol::ParseRowList(banks.replies[0].body);
+    EXPECT_EQ(bankRows.field(0, 0), "3");
+    EXPECT_EQ(bankRows.field(1, 0), "4");
+
+    EXPECT_EQ(Send(s, ft::kBasicData, Body({"K0000001", "999"})).status(), 'X');
+}
+
+TEST_F(ServicesTest, ForeignOrMalformedRequestsAreRefusedWithoutData) {
+    auto s = LoggedIn(kDemoLogin);
+    std::vector<std::string> foreignKey{"K0000004", "1000", "20001"};
+    std::vector<std::string> foreignCustomer{"K0000001", "2000", "30001"};
+    auto order = Order(s);
+    auto foreignOrder = order;
+    foreignOrder[2] = "30001";
+    auto account = std::vector<std::string>(27, "");
+    account[0] = "K0000001", account[1] = "1000", account[2] = "20001", account[3] = "demo2";
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::string body;
+        const char* text;
+    };
+    auto with = [](std::vector<std::string> head, std::vector<std::string> tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const Case cases[] = {
+        {"basic data, other key", ft::kBasicData, Body({"K0000004", "148"}), text::kForeign},
+        {"client list, other customer", ft::kClients, Body(with(foreignCustomer, {""})), text::kForeign},
+        {"fee, other key", ft::kFee, Body(with(foreignKey, {order[7], order[18]})), text::kForeign},
+        {"order, other customer", ft::kOrder, Body(foreignOrder), text::kForeign},
+        {"history, other customer", ft::kHistory, Body(with(foreignCustomer, {"240401", "240430"})),
+         text::kForeign},
+        {"account of another user", ft::kAccount, Body(account), text::kForeign},
+        {"order with 42 fields", ft::kOrder, Body(std::vector<std::string>(order.begin(), order.end() - 1)),
+         text::kMalformed},
+        {"not CP949", ft::kClients,
+         "K0000001\x01"
+         "1000\x01"
+         "20001\x01\x82\x01",
+         text::kBadCharacters},
+        {"oversized field", ft::kPlaceSearch, Body({"C11153", "O96271", std::string(3000, 'a')}),
+         text::kTooLong},
+    };
+    auto before = CountOrders();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ex = Send(s, c.type, c.body);
+        ASSERT_EQ(ex.replies.size(), 1u);
+        EXPECT_EQ(ex.status(), 'X');
+        EXPECT_EQ(ex.text(), c.text);
+        EXPECT_EQ(ex.outcome, Outcome::Continue);
+    }
+    EXPECT_EQ(CountOrders(), before);
+}
+
+TEST_F(ServicesTest, PlaceSearchMatchesNamesAndTakesWildcardsLiterally) {
+    auto s = LoggedIn(kDemoLogin);
+    auto ex = Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "강남역"}));
+    ASSERT_EQ(ex.status(), 'S');
+    auto rows = protocol::ParseRowList(ex.replies[0].body);
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(rows.fieldCount(0), 10u);
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 6)), "강남역");
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 4)), "강남구");
+
+    auto byDong = protocol::ParseRowList(
+        Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "역삼동"})).replies[0].body);
+    EXPECT_GE(byDong.size(), 4u) << "the 동 itself and the places in it";
+
+    EXPECT_EQ(Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "%%"})).replies[0].body, "0\x01");
+    EXPECT_EQ(Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "  "})).status(), 'X');
+}
+
+TEST_F(ServicesTest, ClientListAndFeeHaveTheirRowForms) {
+    auto s = LoggedIn(kDemoLogin);
+    auto clients = Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""}));
+    ASSERT_EQ(clients.status(), 'S');
+    auto rows = protocol::ParseRowList(clients.replies[0].body);
+    EXPECT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows.fieldCount(0), 15u);
+    EXPECT_FALSE(rows.field(0, 6).empty()) << "every client has a place code";
+
+    auto order = Order(s);
+    auto fee = Send(s, ft::kFee, Body({"K0000001", "1000", "20001", order[7], order[18]}));
+    ASSERT_EQ(fee.status(), 'S');
+    auto quote = protocol::ParseRowList(fee.replies[0].body);
+    ASSERT_EQ(quote.size(), 1u);
+    ASSERT_EQ(quote.fieldCount(0), 8u);
+    EXPECT_EQ(platform::Cp949ToUtf8(quote.field(0, 1)), "강남역");
+    int motorcycle = std::stoi(std::string(quote.field(0, 2)));
+    EXPECT_GE(motorcycle, 8000);
+    EXPECT_GT(std::stoi(std::string(quote.field(0, 5))), motorcycle) << "a cargo truck costs more";
+
+    auto unknown = Send(s, ft::kFee, Body({"K0000001", "1000", "20001", order[7], "999"}));
+    EXPECT_EQ(unknown.status(), 'X');
+    EXPECT_EQ(unknown.text(), text::kPlaceUnknown);
+}
+
+TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
+    auto s = LoggedIn(kDemoLogin);
+    now_ += 3600;
+    auto order = Order(s);
+    order[42] =
+        "KTX 12\x02"
+        "A-77";  // terminal pickup parts are joined by 0x02
+    order[36] = "앞\x02뒤";
+    auto ex = Send(s, ft::kOrder, Body(order));
+    ASSERT_EQ(ex.status(), 'S') << ex.text();
+    auto no = protocol::ParseRowList(ex.replies[0].body);
+    ASSERT_EQ(no.size(), 1u);
+    EXPECT_EQ(OrderBook(*db_).StateOf(std::stoll(std::string(no.field(0, 0)))), OrderState::Accepted);
+
+    auto history = Send(s, ft::kHistory, Body({"K0000001", "1000", "20001", "240515", "240515"}));
+    auto parts = Parts(history);
+    ASSERT_FALSE(parts.empty());
+    const auto& rows = parts[0].rows;
+    ASSERT_GE(rows.size(), 1u);
+    ASSERT_EQ(rows.fieldCount(0), 18u) << "a 0x02 inside a text must not add columns";
+    EXPECT_EQ(rows.field(0, 0), FormatLocalTime(now_));
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 1)), "접수");
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 2)), "현금");
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 4)), "한빛물산") << "the base place is the customer's own";
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 8)), "강남역");
+    EXPECT_EQ(rows.field(0, 11), rows.field(0, 10)) << "cash carries the fee";
+    EXPECT_EQ(rows.field(0, 12), "0");
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 16)), "앞 뒤");
+}
+
+TEST_F(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
+    auto s = LoggedIn(kDemoLogin);
+    struct Case {
+        std::size_t field;  // numbered from 1
+        std::string value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {19, "", text::kDestinationInvalid},  {19, "12345", text::kDestinationInvalid},
+        {8, "", text::kOriginInvalid},        {31, "9", text::kRouteInvalid},
+        {32, "18899", text::kVehicleInvalid}, {33, "2", text::kCargoInvalid},
+        {35, "", text::kGoodsInvalid},        {36, "77", text::kPaymentInvalid},
+    };
+    auto before = CountOrders();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto order = Order(s);
+        order[c.field - 1] = c.value;
+        auto ex = Send(s, ft::kOrder, Body(order));
+        EXPECT_EQ(ex.status(), 'X');
+        EXPECT_EQ(ex.text(), c.text);
+    }
+    EXPECT_EQ(CountOrders(), before);
+
+    auto cargo = Order(s);
+    cargo[31] = "18804", cargo[32] = "2", cargo[33] = "3";
+    EXPECT_EQ(Send(s, ft::kOrder, Body(cargo)).status(), 'S') << "cargo options go with the cargo truck";
+}
+
+TEST_F(ServicesTest, HistoryComesInPartsNewestFirstAndOnlyTheCustomersOwn) {
+    auto demo = LoggedIn(kDemoLogin);
+    auto other = LoggedIn(kOtherCustomerLogin);
+    auto all = Send(demo, ft::kHistory, Body({"K0000001", "1000", "20001", "240301", "240515"}));
+    auto parts = Parts(all);
+    ASSERT_GT(parts.size(), 2u);
+    std::size_t total = 0;
+    std::string previous = "9999";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].number, std::to_string(i + 1));
+        EXPECT_EQ(parts[i].flag, i + 1 == parts.size() ? "E" : "C");
+        EXPECT_LE(parts[i].rows.size(), 3u);
+        EXPECT_GT(parts[i].rows.size(), 0u);
+        for (std::size_t r = 0; r < parts[i].rows.size(); ++r) {
+            std::string when(parts[i].rows.field(r, 0));
+            EXPECT_LE(when, previous);
+            previous = when;
+        }
+        total += parts[i].rows.size();
+    }
+
+    auto theirs = Parts(Send(other, ft::kHistory, Body({"K0000004", "2000", "30001", "240301", "240515"})));
+    std::size_t otherTotal = 0;
+    for (const auto& p : theirs) otherTotal += p.rows.size();
+    EXPECT_GT(otherTotal, 0u);
+    EXPECT_EQ(static_cast<std::int64_t>(total + otherTotal), CountOrders())
+        << "each order in one history only";
+
+    // A part size that divides the result sends no empty trailing part.
+    router_ = std::make_unique<RequestRouter>(*db_, Settings(total));
+    auto whole = Parts(Send(demo, ft::kHistory, Body({"K0000001", "1000", "20001", "240515", "240301"})));
+    ASSERT_EQ(whole.size(), 1u) << "reversed dates give the same range";
+    EXPECT_EQ(whole[0].flag, "E");
+    EXPECT_EQ(whole[0].rows.size(), total);
+
+    auto none = Parts(Send(demo, ft::kHistory, Body({"K0000001", "1000", "20001", "240601", "240601"})));
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].flag, "E");
+    EXPECT_TRUE(none[0].rows.empty());
+}
+
+TEST_F(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
+    auto s = LoggedIn(kDemoLogin);
+    std::vector<std::string> f(s.session->fields.begin(), s.session->fields.begin() + 4);
+    const auto& cur = s.session->fields;
+    // Fields 5..27: password, company ... SMS flags, as the account tab sends them.
+    std::vector<std::string> rest{"",      "새회사",  cur[6],  cur[7],  cur[8],  cur[9],  cur[10], cur[11],
+                                  cur[13], cur[14],   cur[15], cur[16], cur[17], cur[18], cur[19], cur[20],
+                                  cur[21], "새 메모", "88",    cur[24], cur[25], "N",     "Y"};
+    f.insert(f.end(), rest.begin(), rest.end());
+    auto ex = Send(s, ft::kAccount, Body(f));
+    ASSERT_EQ(ex.status(), 'S') << ex.text();
+    EXPECT_EQ(s.session->fields[5], "새회사");
+
+    auto again = LoggedIn(kDemoLogin);  // the old password still works
+    EXPECT_EQ(again.session->fields[5], "새회사");
+    EXPECT_EQ(again.session->fields[22], "새 메모");
+    EXPECT_EQ(again.session->fields[23], "88");
+    EXPECT_EQ(again.session->fields[26], "N");
+    EXPECT_EQ(again.session->fields[27], "Y");
+
+    for (auto [index, value, reason] :
+         {std::tuple{22u, "999", text::kBankInvalid}, std::tuple{25u, "maybe", text::kSmsInvalid},
+          std::tuple{13u, "42", text::kBasePlaceInvalid}}) {
+        auto bad = f;
+        bad[index] = value;
+        auto refused = Send(s, ft::kAccount, Body(bad));
+        EXPECT_EQ(refused.status(), 'X');
+        EXPECT_EQ(refused.text(), reason);
+    }
+}
+
+}  // namespace
