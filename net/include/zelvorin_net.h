@@ -103,7 +103,12 @@ typedef struct NetConnection* NetHandle;
 
 /* 1: a new handle; portOffset > 0 is added to the configured port. NULL when it could not be made. */
 ZELVORIN_NET_API NetHandle net_Init(int32_t portOffset);
-/* 2: ends the worker, closes the connection and frees the handle; NULL is ignored. */
+/* 2: ends the worker, closes the connection and frees the handle; NULL is ignored. A request running on
+ * another thread is woken and fails, and no reconnect starts any more. Queued asynchronous requests are
+ * dropped and no notification is sent once net_Free has begun. If the worker is inside a notification
+ * (target->send) that does not return within 2 seconds, perhaps because it waits for the thread calling
+ * net_Free, net_Free returns anyway and the worker frees the handle's memory when the notification
+ * returns; the handle must not be used after net_Free either way. */
 ZELVORIN_NET_API void net_Free(NetHandle handle);
 /* 3: connects and logs in. NULL login/session = the stored ones, NULL server = "Trovanex.ini".
  * Non-zero when logged in; returns non-zero at once when already connected. */

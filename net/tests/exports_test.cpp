@@ -8,6 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "script_peer.h"
+#include "test_env.h"
+#include "zelvorin_net.h"
+
 namespace {
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
@@ -31,6 +35,48 @@ TEST(Exports, ExactlyTheEightFunctions) {
                                             "net_Disconnect", "net_Request",    "net_RequestAsync",
                                             "net_GetErrorNo", "net_GetErrorMsg"};
     EXPECT_EQ(DefinedDynamicSymbols(ZELVORIN_NET_LIBRARY), expected);
+}
+
+// Through the shared library as the client sees it: the offset given to net_Init moves the port of the
+// file (PORT + 2), and the calls tolerate null handles.
+TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
+    znet::test::ScriptPeer peer;
+    peer.Start();
+    znet::test::ScratchDir dir;
+    dir.WriteIni("127.0.0.1", peer.Port() - 2);
+    NetHandle h = net_Init(2);
+    ASSERT_NE(h, nullptr);
+    LoginInfo login = znet::test::MakeLogin(NET_CLIENT_VERSION, "user01", "secret");
+    SessionRecord session = znet::test::MakeSession("BR07");
+    ASSERT_TRUE(net_Connect(h, &login, &session, nullptr)) << net_GetErrorMsg(h);
+    EXPECT_STREQ(session.fields[2], "F3");
+
+    std::string body = "ping\x01";
+    NetPacket request{};
+    NetPacket_SetCode(&request, 267);
+    request.data = body.data();
+    request.length = static_cast<int32_t>(body.size());
+    request.timeoutMs = 180000;
+    NetPacket reply{};
+    NetPacket_SetCode(&reply, 256);
+    reply.timeoutMs = 180000;
+    ASSERT_TRUE(net_Request(h, &request, &reply));
+    EXPECT_EQ(std::string(reply.data, reply.length), body);
+    free(reply.data);
+    EXPECT_EQ(net_GetErrorNo(h), 0);
+    EXPECT_STREQ(net_GetErrorMsg(h), "");
+
+    net_Disconnect(h);
+    EXPECT_FALSE(net_Request(h, &request, nullptr));
+    EXPECT_EQ(net_GetErrorNo(h), NET_ERR_NOT_CONNECTED);
+    ASSERT_TRUE(net_Connect(h, nullptr, nullptr, nullptr));
+    net_Free(h);
+
+    net_Free(nullptr);
+    net_Disconnect(nullptr);
+    EXPECT_FALSE(net_Connect(nullptr, &login, &session, nullptr));
+    EXPECT_FALSE(net_Request(nullptr, &request, nullptr));
+    EXPECT_FALSE(net_RequestAsync(nullptr, &request, nullptr));
 }
 
 }  // namespace

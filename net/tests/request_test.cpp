@@ -5,6 +5,7 @@
 
 #include "messages.h"
 #include "net_fixture.h"
+#include "packets.h"
 #include "platform/clock.h"
 #include "platform/cp949.h"
 
@@ -14,25 +15,6 @@ namespace {
 std::string Cp(const std::string& utf8) {
     return platform::Cp949(utf8);
 }
-
-struct Packet : NetPacket {
-    explicit Packet(std::uint16_t code, std::string body = {}) : NetPacket{}, text(std::move(body)) {
-        NetPacket_SetCode(this, code);
-        data = text.empty() ? nullptr : text.data();
-        length = static_cast<std::int32_t>(text.size());
-        timeoutMs = 180000;
-    }
-    std::string text;
-};
-
-struct Reply : NetPacket {
-    Reply() : NetPacket{} {
-        NetPacket_SetCode(this, 256);
-        timeoutMs = 180000;
-    }
-    ~Reply() { std::free(data); }
-    std::string Text() const { return data ? std::string(data, static_cast<std::size_t>(length)) : "<null>"; }
-};
 
 using Request = NetFixture;
 
