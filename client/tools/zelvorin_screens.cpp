@@ -1,3 +1,82 @@
-int main() {
-    return 0;
+// Renders every window of the client to PNG files, offscreen, against a running order server that
+// "Trovanex.ini" in the working directory points at. A developer tool; not shipped.
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <cstdio>
+
+#include "app/clogindlg.h"
+#include "app/cmerintaapp.h"
+#include "app/cmerintadlg.h"
+#include "app/tabcontrol.h"
+
+namespace {
+
+// Boxes are not shown here: they are written out so that a failed run says why.
+class PrintingBoxes final : public app::MessageBoxes {
+  public:
+    app::BoxAnswer Show(const QString& text, app::BoxIcon, app::BoxButtons buttons) override {
+        std::fprintf(stderr, "zelvorin-screens: message: %s\n", text.toUtf8().constData());
+        ++count;
+        return buttons == app::BoxButtons::YesNo ? app::BoxAnswer::Yes : app::BoxAnswer::Ok;
+    }
+    int count = 0;
+};
+
+bool Save(QWidget& window, const QDir& out, const QString& name) {
+    QApplication::processEvents();
+    const QString path = out.filePath(name);
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "zelvorin-screens: cannot write %s\n", path.toUtf8().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toUtf8().constData());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::CMerintaApp application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zelvorin-screens OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.absolutePath())) return 1;
+    app::CMerintaApp::SetUpFonts();
+
+    PrintingBoxes boxes;
+    app::CMerintaDlg main(boxes, QDir::currentPath().toStdString() + "/");
+    main.LoadSavedLogin();
+
+    bool ok = true;
+    {
+        app::CLoginDlg login(main.handle(), main.loginState(), boxes);
+        login.branchEdit()->setText(QStringLiteral("1000"));
+        login.loginIdEdit()->setText(QStringLiteral("demo"));
+        login.passwordEdit()->setText(QStringLiteral("demo1234"));
+        login.show();
+        ok &= Save(login, out, QStringLiteral("login.png"));
+        if (!login.OnOK()) return 1;
+    }
+
+    // A box as the login shows it when the server refuses, in the real toolkit's look.
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("주문 접수 프로그램"),
+                        QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."), QMessageBox::Ok);
+        box.show();
+        ok &= Save(box, out, QStringLiteral("login-refused.png"));
+    }
+
+    main.FinishLogin();
+    main.show();
+    const QString names[] = {QStringLiteral("main-order.png"), QStringLiteral("main-customer.png"),
+                             QStringLiteral("main-history.png")};
+    for (int tab = 0; tab < main.tabControl()->count(); ++tab) {
+        main.tabControl()->setCurrentIndex(tab);
+        ok &= Save(main, out, names[tab]);
+    }
+    return ok && boxes.count == 0 ? 0 : 1;
 }
