@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 #include "app/cmerintadlg.h"
 #include "app/tabcontrol.h"
 #include "scriptedpeer.h"
@@ -131,6 +134,21 @@ TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
         EXPECT_EQ(main.frameGeometry().topLeft(), topLeft) << s.tab;
         EXPECT_EQ(tabs->geometry(), main.rect()) << "the tab control fills the window";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppFonts, WindowsFacesResolveToAFaceWithHangul) {
+    const app::AppFonts fonts = app::MakeAppFonts();
+    const int pixels[] = {12, 12, 15, 16};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fonts[i].pixelSize(), pixels[i]);
+        EXPECT_TRUE(QFontMetrics(fonts[i]).inFont(QChar(0xAC00)))
+            << QFontInfo(fonts[i]).family().toStdString();
+    }
+    EXPECT_TRUE(QFontMetrics(app::DialogFont()).inFont(QChar(0xD55C)));
 }
 
 }  // namespace
