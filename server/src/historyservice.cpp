@@ -102,8 +102,7 @@ void HistoryService::Search(const Session& session, std::string_view body, const
     if (held) {
         // The held part turned out to be the last one: re-flag it.
         std::string& h = *held;
-        std::size_t flagAt = h.find(protocol::kFieldSep) + 1;
-        h.replace(flagAt, 1, kLastPartFlag);
+        h[h.find(protocol::kFieldSep) + 1] = kLastPartFlag[0];
         sink(Reply::Success(std::move(h)));
         return;
     }

@@ -1,0 +1,237 @@
+// Orders committed per second and history rows per second, end to end through ZelvorinNet against a
+// real order-server process on loopback.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "orderbook.h"
+#include "protocol/fields.h"
+#include "schema.h"
+#include "serverprocess.h"
+#include "store.h"
+#include "transaction.h"
+#include "zelvorin_net.h"
+
+namespace {
+
+constexpr int kHistoryOrders = 100000;
+
+std::string DayText(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[8];
+    std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+    return buf;
+}
+
+// A work folder with one server on the demo data and one on 100k orders of the demo customer.
+struct Bench {
+    std::filesystem::path dir;
+    ServerProcess orders;
+    ServerProcess history;
+    bool ok = false;
+
+    Bench() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "server-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        dir = pattern;
+        PrepareHistory((dir / "history.db").string());
+        ok = orders.Start(ORDER_SERVER_BIN, (dir / "orders.db").string()) &&
+             history.Start(ORDER_SERVER_BIN, (dir / "history.db").string());
+        // The library reads the server address from the working folder.
+        ok = ok && ::chdir(dir.c_str()) == 0;
+    }
+    ~Bench() {
+        orders.Stop(SIGTERM);
+        history.Stop(SIGTERM);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static void PrepareHistory(const std::string& path) {
+        server::Database db(path);
+        std::int64_t now = std::time(nullptr);
+        server::PrepareDatabase(db, now);
+        server::Store store(db);
+        auto user = store.FindUser("demo");
+        server::OrderBook book(db);
+        server::Transaction tx(db);
+        server::NewOrder o;
+        o.customerId = user->customerId;
+        o.userId = user->id;
+        o.orderer = "김민준";
+        o.paymentName = "카드";
+        o.origin.display = "역삼동";
+        o.origin.address = "서울특별시 강남구 역삼동 역삼동 일대";
+        o.destination.display = "강남역";
+        o.destination.address = "서울특별시 강남구 역삼동 강남역";
+        o.message = "벤치마크";
+        for (int i = 0; i < kHistoryOrders; ++i) {
+            o.acceptedAt = now - 3600 - (i % (25 * 86400));
+            o.fee = o.card = 9000 + (i % 40) * 500;
+            book.Insert(o);
+        }
+        tx.Commit();
+    }
+};
+
+Bench& TheBench() {
+    static Bench bench;
+    return bench;
+}
+
+void PointAt(int port) {
+    std::ofstream("Trovanex.ini") << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << port << "\r\n";
+}
+
+struct Client {
+    NetHandle handle = nullptr;
+    SessionRecord session{};
+    explicit Client(int port) {
+        static std::mutex iniMutex;
+        std::lock_guard lock(iniMutex);
+        PointAt(port);
+        handle = net_Init(0);
+        LoginInfo login{};
+        std::strcpy(login.version, "14031");
+        std::strcpy(login.loginId, "demo");
+        std::strcpy(login.password, "demo1234");
+        std::strcpy(session.fields[1], "1000");
+        if (!net_Connect(handle, &login, &session, nullptr)) {
+            net_Free(handle);
+            handle = nullptr;
+        }
+    }
+    ~Client() { net_Free(handle); }
+    std::string f(int n) const { return session.fields[n - 1]; }
+};
+
+NetPacket MakePacket(std::uint16_t code, const std::string& text) {
+    NetPacket p{};
+    NetPacket_SetCode(&p, code);
+    p.timeoutMs = 180000;
+    p.length = static_cast<std::int32_t>(text.size());
+    p.data = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(p.data, text.data(), text.size() + 1);
+    return p;
+}
+
+void BM_OrdersCommitted(benchmark::State& state) {
+    Bench& bench = TheBench();
+    if (!bench.ok) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    Client c(bench.orders.port());
+    if (!c.handle) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    std::vector<std::string> order(43);
+    order[0] = c.f(1), order[1] = c.f(2), order[2] = c.f(3), order[7] = c.f(15), order[18] = c.f(15);
+    order[29] = "10", order[30] = "1", order[31] = "18801", order[32] = "0", order[33] = "0", order[34] = "1";
+    order[35] = "3";
+    NetPacket request = MakePacket(282, protocol::BuildRequest(order));
+    NetPacket reply{};
+    std::int64_t failed = 0;
+    for (auto _ : state) {
+        NetPacket_SetCode(&reply, 256);
+        reply.timeoutMs = 180000;
+        if (!net_Request(c.handle, &request, &reply) || reply.flag != 'S') ++failed;
+    }
+    std::free(request.data);
+    std::free(reply.data);
+    if (failed) state.SkipWithError("an order was refused");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OrdersCommitted)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
+
+class HistoryTarget {
+  public:
+    HistoryTarget() {
+        target_.context = this;
+        target_.send = [](NetTarget* t, std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
+            static_cast<HistoryTarget*>(t->context)->Note(message, lparam);
+        };
+    }
+    NetTarget* target() { return &target_; }
+    std::int64_t Wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return done_; });
+        return failed_ ? -1 : rows_;
+    }
+
+  private:
+    void Note(std::uint32_t message, std::intptr_t lparam) {
+        std::lock_guard lock(mutex_);
+        if (message == WM_NET_REPLY) {
+            auto* reply = reinterpret_cast<NetPacket*>(lparam);
+            auto f = protocol::SplitFields(
+                std::string_view(reply->data, static_cast<std::size_t>(reply->length)), protocol::kFieldSep);
+            if (reply->flag != 'S' || f.size() < 3) {
+                failed_ = done_ = true;
+            } else {
+                rows_ += std::atoll(std::string(f[2]).c_str());
+                done_ = f[1] == "E";
+            }
+        } else if (message == WM_NET_FAILED || message == WM_NET_MESSAGE) {
+            failed_ = done_ = true;
+        }
+        if (done_) cv_.notify_all();
+    }
+
+    NetTarget target_{};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool failed_ = false;
+    std::int64_t rows_ = 0;
+};
+
+void BM_HistoryRows(benchmark::State& state) {
+    Bench& bench = TheBench();
+    if (!bench.ok) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    Client c(bench.history.port());
+    if (!c.handle) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    std::time_t now = std::time(nullptr);
+    NetPacket request = MakePacket(
+        283, protocol::BuildRequest({c.f(1), c.f(2), c.f(3), DayText(now - 40 * 86400), DayText(now)}));
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        HistoryTarget target;
+        if (!net_RequestAsync(c.handle, &request, target.target())) {
+            state.SkipWithError("not queued");
+            break;
+        }
+        std::int64_t got = target.Wait();
+        if (got < kHistoryOrders) {
+            state.SkipWithError("history incomplete");
+            break;
+        }
+        rows += got;
+    }
+    std::free(request.data);
+    state.SetItemsProcessed(rows);
+}
+BENCHMARK(BM_HistoryRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
