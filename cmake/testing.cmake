@@ -10,8 +10,13 @@ function(zelvorin_add_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # gtest_discover_tests expands the PROPERTIES list several times on its way into the generated test
+  # script; the ";" between the variables needs an escape for each expansion, or only the first arrives.
+  set(env "${ZELVORIN_TEST_ENV};${ARG_ENV}")
+  list(FILTER env EXCLUDE REGEX "^$")
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" env "${env}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ZELVORIN_TEST_ENV};${ARG_ENV}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
 endfunction()

@@ -1,0 +1,41 @@
+// TrovanexIU: brings the client's files up to date from the update server, then starts the client.
+#include <QApplication>
+#include <QFont>
+
+#include "clientdlg.h"
+#include "clientupdatestorydlg.h"
+#include "history.h"
+#include "merinta.h"
+#include "processcontrol.h"
+#include "qtmessageboxes.h"
+#include "serverurls.h"
+#include "startup.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    using namespace updater;
+
+    const ProgramLocation location = RunningProgramLocation();
+    CMerinta app(location);
+    UpdateLog log(location.folder, SystemWallClock());
+    QtMessageBoxes boxes;
+    const ServerUrls urls = UrlsFor(ConfiguredServer());
+
+    StartupContext ctx{app, log, boxes, RealSleeper(), urls, {}, {}, {}, {}};
+    ctx.stopClient = [] { StopRunningClient(kClientProgramName, RealSleeper()); };
+    ctx.startClient = [&] { return StartClient(location.folder, log); };
+    ctx.runHistory = [&] {
+        HistoryText history =
+            LoadHistory(!app.Entries().empty(), urls.history, kHistoryFileName, app.Timeouts());
+        auto runUpdate = [&] {
+            CClientDlg window(app, log, RealSleeper(), boxes);
+            window.SetVersionFileName("version.dat");
+            window.SetBaseUrl(urls.files);
+            return window.exec() == QDialog::Accepted;
+        };
+        CClientUpdateStoryDlg dialog(history, boxes, runUpdate);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    RunStartup(ctx);
+    return 0;
+}

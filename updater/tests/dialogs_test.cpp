@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "clientdlg.h"
+#include "clientupdatestorydlg.h"
+#include "fakes.h"
+#include "platform/cp949.h"
+#include "serverurls.h"
+#include "testserver.h"
+
+namespace updater {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "updater_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals go first at exit, and a QApplication outliving them crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// TROVANEX_SHOT_DIR set: the dialogs are saved as pictures there, to be looked at.
+void Shot(QWidget& w, const char* file) {
+    if (const char* dir = std::getenv("TROVANEX_SHOT_DIR")) w.grab().save(QString(dir) + "/" + file);
+}
+
+// Holds the worker at a pause until the test lets it go on.
+class GateSleeper final : public Sleeper {
+  public:
+    void Sleep(int) override {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+class ClientDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        server.Put("tessaroCustPC.list", platform::Cp949("2014년 5월\na.dll|1|3\nsub/b.dll|1|4\n"));
+        server.Put("tessaroCustPC/a.dll", "aaa");
+        server.Put("tessaroCustPC/sub/b.dll", "bbbb");
+        ASSERT_TRUE(app.CheckUpdateFiles(UrlsFor(server.HostPort()).list, "version.dat"));
+    }
+
+    test::TestServer server;
+    test::TempDir dir;
+    FixedWallClock clock{{2014, 5, 7, 9, 3, 5, 42}};
+    UpdateLog log{dir.path(), clock};
+    CMerinta app{{dir.path(), "TrovanexIU"}};
+    test::ScriptedBoxes boxes;
+};
+
+TEST_F(ClientDlgTest, RunsTheWorkerAndEndsWithOk) {
+    test::RecordingSleeper sleeper;
+    CClientDlg dlg(app, log, sleeper, boxes);
+    dlg.SetVersionFileName("version.dat");
+    dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
+    EXPECT_EQ(dlg.findChildren<QLabel*>()[0]->text(), "2014년 5월 파일을 업데이트 합니다.");
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(test::ReadFile(dir.path() + "sub/b.dll"), "bbbb");
+    EXPECT_EQ(dlg.CounterText(), "현재:2 / 전체:2");
+    EXPECT_EQ(dlg.StatusText(), "b.dll");
+    Shot(dlg, "clientdlg.png");
+}
+
+TEST_F(ClientDlgTest, EscapeWaitsForTheWorkerAndEndsWithCancelWhileEnterDoesNothing) {
+    GateSleeper gate;
+    CClientDlg dlg(app, log, gate, boxes);
+    dlg.SetVersionFileName("version.dat");
+    dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
+    bool visibleAfterKeys = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        visibleAfterKeys = dlg.isVisible();
+        gate.Open();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(visibleAfterKeys);
+    EXPECT_TRUE(dlg.CancelRequested());
+    EXPECT_FALSE(test::Exists(dir.path() + "a.dll"));
+    std::string logText =
+        platform::Cp949ToUtf8(test::ReadFile(dir.path() + "Log_Update/201405/2014-05-07.log"));
+    EXPECT_NE(logText.find("업데이트 강제 종료"), std::string::npos);
+}
+
+class StoryDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override { App(); }
+    test::ScriptedBoxes boxes;
+};
+
+TEST_F(StoryDlgTest, ShowsTitleAndBodyOrThePlaceholders) {
+    HistoryText h = SplitHistory("2014.05 업데이트,첫 줄: 주문 화면 개선\r\n둘째 줄: 접수이력 속도 향상");
+    CClientUpdateStoryDlg dlg(h, boxes, {});
+    EXPECT_EQ(dlg.TitleText(), "2014.05 업데이트");
+    EXPECT_EQ(dlg.BodyText(), "첫 줄: 주문 화면 개선\n둘째 줄: 접수이력 속도 향상");
+    EXPECT_EQ(dlg.windowTitle(), "트로바넥스 주문접수프로그램 업데이트");
+    EXPECT_EQ(dlg.UpdateButton()->text(), "업데이트");
+    dlg.show();
+    Shot(dlg, "clientupdatestorydlg.png");
+
+    CClientUpdateStoryDlg empty(HistoryText{}, boxes, {});
+    EXPECT_EQ(empty.TitleText(), "Static");
+    EXPECT_EQ(empty.BodyText(), "");
+}
+
+TEST_F(StoryDlgTest, UpdateButtonRunsTheUpdateWindow) {
+    for (bool updateOk : {true, false}) {
+        SCOPED_TRACE(updateOk);
+        boxes.shown.clear();
+        int runs = 0;
+        CClientUpdateStoryDlg dlg(HistoryText{}, boxes, [&] {
+            ++runs;
+            return updateOk;
+        });
+        QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(dlg.UpdateButton(), Qt::Key_Return); });
+        EXPECT_EQ(dlg.exec(), updateOk ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(boxes.shown.size(), updateOk ? 0u : 1u);
+    }
+}
+
+TEST_F(StoryDlgTest, KeysInTheTextAreSwallowedAndEscapeThereCancelsOnce) {
+    CClientUpdateStoryDlg dlg(SplitHistory("t,body"), boxes, [] { return true; });
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.TextControl()->setFocus();
+        QTest::keyClick(dlg.TextControl(), Qt::Key_X);
+        QTest::keyClick(dlg.TextControl(), Qt::Key_Return);
+        QTest::keyClick(dlg.TextControl(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.BodyText(), "body");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "업데이트가 완료되지 않았습니다.");
+}
+
+}  // namespace
+}  // namespace updater
