@@ -25,6 +25,10 @@ TestServer::TestServer() {
                 if (it != items_.end()) {
                     item = it->second;
                     found = true;
+                } else if (!folder_.empty() && req.path.find("..") == std::string::npos &&
+                           Exists(folder_ + req.path.substr(prefix.size()))) {
+                    item = Item{ReadFile(folder_ + req.path.substr(prefix.size())), Mode::Normal};
+                    found = true;
                 }
             }
         }
@@ -69,6 +73,11 @@ TestServer::~TestServer() {
 void TestServer::Put(const std::string& path, std::string body, Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     items_[path] = Item{std::move(body), mode};
+}
+
+void TestServer::ServeFolder(std::string folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folder_ = std::move(folder);
 }
 
 std::vector<std::string> TestServer::Requests() {

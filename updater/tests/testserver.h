@@ -22,6 +22,8 @@ class TestServer {
     // path is relative to "/vsq/_update_quick/".
     void Put(const std::string& path, std::string body, Mode mode = Mode::Normal);
     std::vector<std::string> Requests();
+    // Paths not put are served from this folder (ending with "/").
+    void ServeFolder(std::string folder);
 
   private:
     struct Item {
@@ -33,6 +35,7 @@ class TestServer {
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, Item> items_;
+    std::string folder_;
     std::vector<std::string> requests_;
 };
 

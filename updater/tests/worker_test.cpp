@@ -264,5 +264,29 @@ TEST_F(WorkerTest, VersionFileThatCannotBeCreatedEndsTheUpdateWithABox) {
     EXPECT_EQ(ReadFile(dir.path() + "version.dat"), "a|0\n");
 }
 
+TEST_F(WorkerTest, InstallsWhatThePublishScriptPublishes) {
+    test::TempDir src, root;
+    WriteFile(src.path() + "Zelvorin", "client");
+    WriteFile(src.path() + "lib/libZelvorinNet.so", std::string(70000, 'n'));
+    WriteFile(src.path() + "도움말/안내.txt", "안내");
+    const std::string cmd = std::string(TROVANEX_PUBLISH_SCRIPT) + " '" + src.path() + "' '" + root.path() +
+                            "' '2014.05 업데이트,첫 줄' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    server.ServeFolder(root.path());
+    Run();
+    EXPECT_EQ(Installed("Zelvorin"), "client");
+    EXPECT_EQ(Installed("lib/libZelvorinNet.so"), std::string(70000, 'n'));
+    EXPECT_EQ(Installed("도움말/안내.txt"), "안내");
+    EXPECT_EQ(app->ListCaption(), "트로바넥스 주문접수프로그램");
+    for (const auto& e : app->Entries()) EXPECT_EQ(e.sha256.size(), 64u) << e.name;
+    EXPECT_EQ(ErrorPauses(), 0);
+
+    // Published again unchanged: nothing is fetched.
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    app = std::make_unique<CMerinta>(ProgramLocation{dir.path(), "TrovanexIU"});
+    ASSERT_TRUE(app->CheckUpdateFiles(UrlsFor(server.HostPort()).list, "version.dat"));
+    EXPECT_EQ(app->UpdateCount(), 0);
+}
+
 }  // namespace
 }  // namespace updater

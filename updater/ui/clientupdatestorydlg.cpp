@@ -32,6 +32,7 @@ CClientUpdateStoryDlg::CClientUpdateStoryDlg(const HistoryText& history, Message
     text_ = new QPlainTextEdit(this);
     text_->setGeometry(Dlu(4, 25, 320, 120));
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setReadOnly(true);
     text_->installEventFilter(this);
