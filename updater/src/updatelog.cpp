@@ -53,8 +53,10 @@ bool UpdateLog::Write(const std::string& message) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     // One write per line: O_APPEND keeps lines of the two threads whole.
-    std::string line = "[" + TimeStamp(now) + "] - " + std::string(Utf8Prefix(message, kMaxMessageChars));
-    std::string bytes = Cp949Lenient(line) + "\r\n";
+    std::string line = "[";
+    line.append(TimeStamp(now)).append("] - ").append(Utf8Prefix(message, kMaxMessageChars));
+    std::string bytes = Cp949Lenient(line);
+    bytes.append("\r\n");
     bool ok = WriteAll(fd, bytes);
     ::close(fd);
     return ok;
