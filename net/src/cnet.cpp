@@ -114,11 +114,14 @@ bool CNet::TryAcquireBusy() {
 }
 
 void CNet::ReleaseBusy() {
+    bool queued;
     {
         std::lock_guard lock(mutex_);
         busy_ = false;
+        queued = !queue_.empty();
     }
-    workChanged_.notify_all();
+    // Waking an idle worker after every request would cost a thread switch per round trip.
+    if (queued) workChanged_.notify_all();
 }
 
 void CNet::CloseSocket() {
@@ -216,6 +219,8 @@ bool CNet::TcpConnect(const ServerAddress& address) {
         std::lock_guard lock(socketMutex_);
         socket_ = fd;
     }
+    inboxBegin_ = inboxEnd_ = 0;
+    receiveTimeoutMs_ = -2;
     if (closing_) ShutdownSocket();
     return true;
 }

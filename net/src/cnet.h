@@ -10,7 +10,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "io.h"
 #include "last_error.h"
 #include "platform/clock.h"
 #include "settings.h"
@@ -75,6 +77,7 @@ class CNet {
     bool SendFrame(const NetPacket& request);
     bool SendFrameNow(const NetPacket& request);
     bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context);
+    IoResult FillInbox(std::size_t need, int timeoutMs);
 
     bool TryAcquireBusy();
     void ReleaseBusy();
@@ -101,6 +104,12 @@ class CNet {
     std::atomic<bool> closing_{false};
     std::atomic<std::uint32_t> lastActivity_{0};
     std::atomic<int> socket_{-1};
+    // Bytes read past the frame being received (a reply header is read together with what follows it,
+    // saving a system call per reply); they belong to the socket and go with it.
+    std::vector<char> inbox_ = std::vector<char>(16 * 1024);
+    std::size_t inboxBegin_ = 0;
+    std::size_t inboxEnd_ = 0;
+    int receiveTimeoutMs_ = -2;  // what the socket's SO_RCVTIMEO is set to; -2 = not set yet
     std::mutex socketMutex_;
     int wakeFd_ = -1;
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "cnet.h"
 #include "io.h"
@@ -36,19 +38,47 @@ bool CNet::SendFrameNow(const NetPacket& request) {
     return true;
 }
 
+IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
+    while (inboxEnd_ - inboxBegin_ < need) {
+        if (inboxBegin_ > 0) {
+            std::memmove(inbox_.data(), inbox_.data() + inboxBegin_, inboxEnd_ - inboxBegin_);
+            inboxEnd_ -= inboxBegin_;
+            inboxBegin_ = 0;
+        }
+        int code = 0;
+        long n;
+        if (inboxEnd_ == 0) {
+            // Nothing buffered: the reply is still on its way, so block in the read itself.
+            const int ms = PollMillis(timeoutMs);
+            if (ms != 0 && receiveTimeoutMs_ != ms && SetReceiveTimeout(socket_, timeoutMs))
+                receiveTimeoutMs_ = ms;
+            n = ms != 0 && receiveTimeoutMs_ == ms
+                    ? ReceiveBlocking(socket_, inbox_.data(), inbox_.size(), timeoutMs, wakeFd_, code)
+                    : ReceiveSome(socket_, inbox_.data(), inbox_.size(), timeoutMs, wakeFd_, code, true);
+        } else {
+            n = ReceiveSome(socket_, inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, timeoutMs, wakeFd_,
+                            code);
+        }
+        if (n < 0) return {false, code};
+        inboxEnd_ += static_cast<std::size_t>(n);
+    }
+    return {true, 0};
+}
+
 bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
     std::free(reply.data);
     reply.data = nullptr;
     reply.length = 0;
     const int fd = socket_;
 
-    std::uint8_t head[protocol::kHeaderSize];
-    IoResult got = ReceiveExact(fd, head, sizeof head, reply.timeoutMs, wakeFd_);
+    IoResult got = FillInbox(protocol::kHeaderSize, reply.timeoutMs);
     if (!got.ok) {
         error_.SetSystem(got.code ? got.code : NET_ERR_TIMEOUT, kMsgHeaderReceiveFailed);
         return false;
     }
     protocol::FrameHeader header;
+    const auto* head = reinterpret_cast<const std::uint8_t*>(inbox_.data() + inboxBegin_);
+    inboxBegin_ += protocol::kHeaderSize;
     // An absurd length is as malformed as a wrong magic; allocating it would be the real failure.
     if (protocol::DecodeHeader(head, header) != protocol::HeaderResult::Ok) {
         error_.Set(NET_ERR_INVALID_DATA, platform::Cp949(kMsgBadHeader) + kInvalidDataText);
@@ -63,11 +93,22 @@ bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
         return false;
     }
 
+    const bool progress = sink && sink->send;
+    std::size_t received = std::min(length, inboxEnd_ - inboxBegin_);
+    std::memcpy(data, inbox_.data() + inboxBegin_, received);
+    inboxBegin_ += received;
+    auto report = [&] {
+        if (progress) {
+            auto percent = static_cast<std::intptr_t>(static_cast<std::uint64_t>(received) * 100 / length);
+            Notify(sink, WM_NET_PROGRESS, context, percent);
+        }
+    };
+    if (received > 0) report();
+
     IoResult body{true, 0};
-    if (length > 0 && (!sink || !sink->send)) {
-        body = ReceiveExact(fd, data, length, reply.timeoutMs, wakeFd_);
+    if (received < length && !progress) {
+        body = ReceiveExact(fd, data + received, length - received, reply.timeoutMs, wakeFd_);
     } else {
-        std::size_t received = 0;
         while (received < length) {
             long n = ReceiveSome(fd, data + received, length - received, reply.timeoutMs, wakeFd_, body.code);
             if (n <= 0) {
@@ -75,8 +116,7 @@ bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
                 break;
             }
             received += static_cast<std::size_t>(n);
-            auto percent = static_cast<std::intptr_t>(static_cast<std::uint64_t>(received) * 100 / length);
-            Notify(sink, WM_NET_PROGRESS, context, percent);
+            report();
         }
     }
     if (!body.ok) {

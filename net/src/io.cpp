@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -47,42 +48,88 @@ WaitResult WaitFor(int fd, short events, int pollMs, int wakeFd) {
 
 namespace {
 
-// One read without blocking; waits only when nothing is there yet, which saves a poll per reply on a
-// busy connection and behaves exactly like waiting first.
-long ReadOnce(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code) {
-    for (;;) {
-        ssize_t r = ::recv(fd, buffer, n, MSG_DONTWAIT);
+// Reads what is there and waits only when nothing is. When data is unlikely to be there yet (a reply
+// header right after the request), waiting first saves the read that would fail.
+long ReadOnce(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code, bool waitFirst) {
+    for (bool wait = waitFirst;; wait = true) {
+        if (wait) {
+            switch (WaitFor(fd, POLLIN, PollMillis(timeoutMs), wakeFd)) {
+                case WaitResult::Ready:
+                    break;
+                case WaitResult::TimedOut:
+                    code = 0;
+                    return -1;
+                case WaitResult::Failed:
+                case WaitResult::Woken:
+                    code = errno;
+                    return -1;
+            }
+        }
+        ssize_t r;
+        do {
+            r = ::recv(fd, buffer, n, MSG_DONTWAIT);
+        } while (r < 0 && errno == EINTR);
         if (r > 0) return static_cast<long>(r);
         if (r == 0) {
             code = 0;
             return -1;
         }
-        if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             code = errno;
             return -1;
-        }
-        switch (WaitFor(fd, POLLIN, PollMillis(timeoutMs), wakeFd)) {
-            case WaitResult::Ready:
-                continue;
-            case WaitResult::TimedOut:
-                code = 0;
-                return -1;
-            case WaitResult::Failed:
-            case WaitResult::Woken:
-                code = errno;
-                return -1;
         }
     }
 }
 
 }  // namespace
 
-IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd) {
+bool SetReceiveTimeout(int fd, int timeoutMs) {
+    const int ms = PollMillis(timeoutMs);
+    timeval tv{};
+    tv.tv_sec = ms < 0 ? 0 : ms / 1000;
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+long ReceiveBlocking(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code) {
+    using Clock = std::chrono::steady_clock;
+    const int ms = PollMillis(timeoutMs);
+    if (ms == 0) return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code, false);
+    const auto start = Clock::now();
+    ssize_t r = ::recv(fd, buffer, n, 0);
+    if (r > 0) return static_cast<long>(r);
+    if (r == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        code = 0;
+        return -1;
+    }
+    if (errno != EINTR) {
+        code = errno;
+        return -1;
+    }
+    int rest = -1;
+    if (ms > 0) {
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        rest = spent >= ms ? 0 : ms - static_cast<int>(spent);
+    }
+    switch (WaitFor(fd, POLLIN, rest, wakeFd)) {
+        case WaitResult::Ready:
+            return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code, false);
+        case WaitResult::TimedOut:
+            code = 0;
+            return -1;
+        case WaitResult::Failed:
+        case WaitResult::Woken:
+            code = errno;
+            return -1;
+    }
+    return -1;
+}
+
+IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, bool waitFirst) {
     auto* p = static_cast<char*>(buffer);
     while (n > 0) {
         int code = 0;
-        long got = ReadOnce(fd, p, n, timeoutMs, wakeFd, code);
+        long got = ReadOnce(fd, p, n, timeoutMs, wakeFd, code, waitFirst);
+        waitFirst = false;
         if (got < 0) return {false, code};
         p += got;
         n -= static_cast<std::size_t>(got);
@@ -90,8 +137,8 @@ IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wa
     return {true, 0};
 }
 
-long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code) {
-    return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code);
+long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code, bool waitFirst) {
+    return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code, waitFirst);
 }
 
 SendResult SendAll(int fd, const void* head, std::size_t headSize, const void* body, std::size_t bodySize) {

@@ -21,12 +21,22 @@ struct IoResult {
     int code = 0;
 };
 
-// Receives exactly n bytes; each wait for more is bounded by timeoutMs (see PollMillis).
-IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd);
+// Receives exactly n bytes; each wait for more is bounded by timeoutMs (see PollMillis). waitFirst: the
+// bytes are probably not there yet, so wait before the first read.
+IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, bool waitFirst = false);
 
 // Receives what one read delivers (at most n bytes) after waiting for readability; -1 on failure with
 // code set, 0 never (a closed peer is a failure with code 0).
-long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code);
+long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code,
+                 bool waitFirst = false);
+
+// Sets the socket's own receive time-out to what PollMillis gives for timeoutMs (none for -1).
+bool SetReceiveTimeout(int fd, int timeoutMs);
+
+// One blocking read bounded by the socket's receive time-out (see SetReceiveTimeout): a reply that is
+// still on its way costs one system call instead of a poll and a read. Closing the handle shuts the
+// socket down, which ends the read as well. After a signal the rest of the time is waited with a poll.
+long ReceiveBlocking(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code);
 
 struct SendResult {
     bool ok = false;
