@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,9 @@ bool IsZombie(pid_t pid) {
 
 bool HasName(pid_t pid, const std::string& name) {
     const std::string base = "/proc/" + std::to_string(pid);
+    // Another user's client is not ours to stop, and must not hide ours from the search.
+    struct stat st {};
+    if (::stat(base.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
     if (EqualsIgnoringAsciiCase(ReadFirstLine(base + "/comm"), name)) return true;
     char buf[4096];
     ssize_t n = ::readlink((base + "/exe").c_str(), buf, sizeof buf - 1);

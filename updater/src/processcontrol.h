@@ -16,8 +16,8 @@ inline constexpr const char* kClientProgramName = "Zelvorin.exe";
 inline constexpr const char* kClientProgramName = "Zelvorin";
 #endif
 
-// Kills (SIGKILL) the first other live process, in process-id order, whose executable name equals
-// programName ignoring case, then pauses 1000 ms. `consider` narrows the candidates (tests keep the
+// Kills (SIGKILL) the first other live process of this user, in process-id order, whose executable name
+// equals programName ignoring case, then pauses 1000 ms. `consider` narrows the candidates (tests keep the
 // search to their own children); by default every process counts. Returns the stopped pid or 0.
 pid_t StopRunningClient(const std::string& programName, Sleeper& sleeper,
                         const std::function<bool(pid_t)>& consider = {});

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "filelist.h"
 #include "merinta.h"
@@ -196,6 +199,25 @@ TEST_F(CheckUpdateFilesTest, FailuresCarryTheirCode) {
     EXPECT_FALSE(
         app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(freePort) + "/x.list", "version.dat"));
     EXPECT_EQ(app.LastError(), kErrCannotConnect);
+}
+
+TEST_F(CheckUpdateFilesTest, ServerThatNeverAnswersTimesOut) {
+    // Listens, so the connection is made, but never reads or answers.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    HttpTimeouts quick;
+    quick.stallSeconds = 1;
+    CMerinta app({dir.path(), "TrovanexIU"}, quick);
+    EXPECT_FALSE(app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x.list",
+                                      "version.dat"));
+    EXPECT_EQ(app.LastError(), kErrTimeout);
+    ::close(fd);
 }
 
 }  // namespace
