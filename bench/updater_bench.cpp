@@ -11,11 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,7 +36,6 @@ constexpr int kFiles = 4;
 
 fs::path g_root;  // served as /vsq/_update_quick/
 int g_port = 0;
-std::map<std::string, double> g_seconds;  // mean wall time per run, by benchmark name
 
 void MakeSet(int mib) {
     const fs::path folder = g_root / ("tessaroCustPC/set" + std::to_string(mib));
@@ -126,82 +126,119 @@ std::string Base() {
     return "http://127.0.0.1:" + std::to_string(g_port) + "/vsq/_update_quick/";
 }
 
+// One run of the update worker into a fresh program folder; returns its wall time, or -1 on failure.
+// peakGrowthKib receives the growth of the peak resident size during the run.
+double RunWorkerOnce(int mib, long& peakGrowthKib) {
+    const fs::path program = g_root.parent_path() / "program";
+    fs::remove_all(program);
+    fs::create_directories(program);
+    updater::CMerinta app({program.string() + "/", "TrovanexIU"});
+    if (!app.CheckUpdateFiles(Base() + "set" + std::to_string(mib) + ".list", "version.dat")) return -1;
+    updater::FixedWallClock clock({2014, 5, 7, 9, 3, 5, 42});
+    updater::UpdateLog log(program.string() + "/", clock);
+    NullView view;
+    NoPause sleeper;
+    NoBoxes boxes;
+    std::atomic<int> cancel{0};
+    // Dirty pages of the previous run must not be written back on this run's time.
+    ::sync();
+    const long rssBefore = ReadStatusKib("VmRSS:");
+    ResetPeakRss();
+
+    auto t0 = std::chrono::steady_clock::now();
+    updater::UpdateThreadProc(
+        {app, "version.dat", Base() + "tessaroCustPC/", cancel, view, log, sleeper, boxes});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    peakGrowthKib = ReadStatusKib("VmHWM:") - rssBefore;
+    if (fs::file_size(program / ("set" + std::to_string(mib)) / "file0.bin") != (std::uintmax_t(mib) << 20))
+        return -1;
+    return seconds;
+}
+
+// One `curl -o` of the same files into a fresh folder; returns its wall time, or -1 on failure.
+double RunCurlOnce(int mib) {
+    const fs::path out = g_root.parent_path() / "curl";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::vector<std::string> args{"curl", "-s", "-f"};
+    for (int f = 0; f < kFiles; ++f) {
+        const std::string name = "file" + std::to_string(f) + ".bin";
+        args.push_back("-o");
+        args.push_back((out / name).string());
+        args.push_back(Base() + "tessaroCustPC/set" + std::to_string(mib) + "/" + name);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::sync();
+
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || status != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_UpdateWorker(benchmark::State& state) {
     const int mib = static_cast<int>(state.range(0));
-    const fs::path program = g_root.parent_path() / "program";
-    double seconds = 0;
     long peakGrowthKib = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(program);
-        fs::create_directories(program);
-        updater::CMerinta app({program.string() + "/", "TrovanexIU"});
-        if (!app.CheckUpdateFiles(Base() + "set" + std::to_string(mib) + ".list", "version.dat")) {
-            state.SkipWithError("list not fetched");
+        long growth = 0;
+        double seconds = RunWorkerOnce(mib, growth);
+        if (seconds < 0) {
+            state.SkipWithError("update worker failed");
             return;
         }
-        updater::FixedWallClock clock({2014, 5, 7, 9, 3, 5, 42});
-        updater::UpdateLog log(program.string() + "/", clock);
-        NullView view;
-        NoPause sleeper;
-        NoBoxes boxes;
-        std::atomic<int> cancel{0};
-        const long rssBefore = ReadStatusKib("VmRSS:");
-        ResetPeakRss();
-        state.ResumeTiming();
-
-        auto t0 = std::chrono::steady_clock::now();
-        updater::UpdateThreadProc(
-            {app, "version.dat", Base() + "tessaroCustPC/", cancel, view, log, sleeper, boxes});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
-        peakGrowthKib = std::max(peakGrowthKib, ReadStatusKib("VmHWM:") - rssBefore);
-        if (fs::file_size(program / ("set" + std::to_string(mib)) / "file0.bin") !=
-            (std::uintmax_t(mib) << 20))
-            state.SkipWithError("file not installed");
+        state.SetIterationTime(seconds);
+        peakGrowthKib = std::max(peakGrowthKib, growth);
     }
     state.SetBytesProcessed(state.iterations() * kFiles * (std::int64_t(mib) << 20));
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowthKib) / 1024.0;
-    g_seconds["worker/" + std::to_string(mib)] = seconds / static_cast<double>(state.iterations());
 }
 
 void BM_CurlOutput(benchmark::State& state) {
     const int mib = static_cast<int>(state.range(0));
-    const fs::path out = g_root.parent_path() / "curl";
-    double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        std::vector<std::string> args{"curl", "-s", "-f"};
-        for (int f = 0; f < kFiles; ++f) {
-            const std::string name = "file" + std::to_string(f) + ".bin";
-            args.push_back("-o");
-            args.push_back((out / name).string());
-            args.push_back(Base() + "tessaroCustPC/set" + std::to_string(mib) + "/" + name);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        state.ResumeTiming();
-
-        auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        int status = 0;
-        if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0 ||
-            ::waitpid(pid, &status, 0) != pid || status != 0) {
+        double seconds = RunCurlOnce(mib);
+        if (seconds < 0) {
             state.SkipWithError("curl failed");
             return;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * kFiles * (std::int64_t(mib) << 20));
-    g_seconds["curl/" + std::to_string(mib)] = seconds / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_CurlOutput)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UpdateWorker)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UpdateWorker)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The ratio alternates the two downloads, so that a change in the machine's load or cache state falls on
+// both alike, and compares the medians.
+void PrintRatio(int mib, int pairs) {
+    std::vector<double> curl, worker;
+    for (int i = 0; i < pairs; ++i) {
+        long growth = 0;
+        double c = RunCurlOnce(mib);
+        double w = RunWorkerOnce(mib, growth);
+        if (c < 0 || w < 0) {
+            std::printf("updater/curl ratio: a download failed\n");
+            return;
+        }
+        curl.push_back(c);
+        worker.push_back(w);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf(
+        "updater/curl throughput ratio (%d MiB, median of %d alternating pairs): %.2f (target >= 0.9)\n",
+        kFiles * mib, pairs, median(curl) / median(worker));
+}
+
+BENCHMARK(BM_CurlOutput)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_UpdateWorker)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_UpdateWorker)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
@@ -227,9 +264,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (g_seconds.count("worker/64") && g_seconds.count("curl/64"))
-        std::printf("updater/curl throughput ratio (256 MiB): %.2f (target >= 0.9)\n",
-                    g_seconds["curl/64"] / g_seconds["worker/64"]);
+    PrintRatio(64, 7);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     fs::remove_all(folder);
