@@ -62,7 +62,7 @@ static inline void NetPacket_SetCode(NetPacket* p, uint16_t code) {
 #define NET_SESSION_FIELD_SIZE 512
 
 typedef struct LoginInfo {
-    char version[NET_VERSION_SIZE];    /* the client passes "14031"; empty skips the version check */
+    char version[NET_VERSION_SIZE]; /* the client passes "14031"; empty skips the version check */
     char loginId[NET_LOGIN_TEXT_SIZE];
     char password[NET_PASSWORD_SIZE];
 } LoginInfo;
@@ -90,14 +90,14 @@ typedef struct NetTarget {
 } NetTarget;
 
 /* Last error numbers. Where the message ends with a system text, the number is the system's (errno). */
-#define NET_ERR_INVALID_DATA 13     /* "서버 데이터가 비정상입니다." / "데이터 정보가 비정상입니다.\n" + text */
-#define NET_ERR_BUSY 54             /* "데이터 송수신 중입니다." */
-#define NET_ERR_NO_RESPONSE 1008    /* "서버에서 응답이 없습니다." */
-#define NET_ERR_NOT_CONNECTED 1201  /* "서버에 연결되어 있지 않습니다." */
-#define NET_ERR_LOGIN_MESSAGE 1326  /* login refused with 'M': the server's text */
-#define NET_ERR_LOGIN_REFUSED 1363  /* login refused with 'X': the server's text */
-#define NET_ERR_VERSION 1638        /* "프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다." */
-#define NET_ERR_TIMEOUT 10060       /* a wait that ended without a system code */
+#define NET_ERR_INVALID_DATA 13 /* "서버 데이터가 비정상입니다." / "데이터 정보가 비정상입니다.\n" + text */
+#define NET_ERR_BUSY 54            /* "데이터 송수신 중입니다." */
+#define NET_ERR_NO_RESPONSE 1008   /* "서버에서 응답이 없습니다." */
+#define NET_ERR_NOT_CONNECTED 1201 /* "서버에 연결되어 있지 않습니다." */
+#define NET_ERR_LOGIN_MESSAGE 1326 /* login refused with 'M': the server's text */
+#define NET_ERR_LOGIN_REFUSED 1363 /* login refused with 'X': the server's text */
+#define NET_ERR_VERSION 1638 /* "프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다." */
+#define NET_ERR_TIMEOUT 10060 /* a wait that ended without a system code */
 
 typedef struct NetConnection* NetHandle;
 
@@ -112,7 +112,8 @@ ZELVORIN_NET_API NetHandle net_Init(int32_t portOffset);
 ZELVORIN_NET_API void net_Free(NetHandle handle);
 /* 3: connects and logs in. NULL login/session = the stored ones, NULL server = "Trovanex.ini".
  * Non-zero when logged in; returns non-zero at once when already connected. */
-ZELVORIN_NET_API int net_Connect(NetHandle handle, LoginInfo* login, SessionRecord* session, const char* server);
+ZELVORIN_NET_API int net_Connect(NetHandle handle, LoginInfo* login, SessionRecord* session,
+                                 const char* server);
 /* 4: closes the socket; the stored login data stay for a later net_Connect(handle, NULL, NULL, NULL). */
 ZELVORIN_NET_API void net_Disconnect(NetHandle handle);
 /* 5: sends the request and, when its flag is set and reply is not NULL, receives the reply. */

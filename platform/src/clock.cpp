@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 class SteadyClock final : public Clock {
-public:
+  public:
     std::uint32_t TickCount() override {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now().time_since_epoch());

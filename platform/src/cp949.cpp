@@ -1,14 +1,14 @@
 #include "platform/cp949.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 #include <stdexcept>
 
 namespace platform {
 namespace {
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
     }
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 

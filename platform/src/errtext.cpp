@@ -1,13 +1,15 @@
 #include "platform/errtext.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <locale.h>
 
 namespace platform {
 
-int LastSystemError() { return errno; }
+int LastSystemError() {
+    return errno;
+}
 
 std::string SystemText(int code) {
     if (code == kTimeoutCode) return "연결 시간이 초과되었습니다.";

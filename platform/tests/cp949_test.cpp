@@ -23,7 +23,10 @@ TEST(Cp949, UnconvertibleOrMalformedInputFailsWhole) {
 }
 
 TEST(Cp949, InvalidCp949BytesBecomeReplacementCharacters) {
-    EXPECT_EQ(platform::Cp949ToUtf8("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(platform::Cp949ToUtf8("A\xFF"
+                                    "B"),
+              "A\xEF\xBF\xBD"
+              "B");
     EXPECT_EQ(platform::Cp949ToUtf8("\xC1\xD6\xC1"), "주\xEF\xBF\xBD");
 }
 

@@ -1,7 +1,7 @@
 #include "platform/errtext.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include "platform/clock.h"
 

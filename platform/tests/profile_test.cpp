@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ProfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("profile_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +

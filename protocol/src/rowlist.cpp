@@ -45,11 +45,13 @@ RowList ParseRowList(std::string_view text) {
     const char* last = base + list.text_.size();
     list.rowStart_.push_back(0);
     for (long long r = 0; r < count && cur < last; ++r) {
-        const char* rowEnd = static_cast<const char*>(std::memchr(cur, kFieldSep, static_cast<std::size_t>(last - cur)));
+        const char* rowEnd =
+            static_cast<const char*>(std::memchr(cur, kFieldSep, static_cast<std::size_t>(last - cur)));
         if (!rowEnd) rowEnd = last;
         const char* f = cur;
         for (;;) {
-            const char* sep = static_cast<const char*>(std::memchr(f, kRowFieldSep, static_cast<std::size_t>(rowEnd - f)));
+            const char* sep =
+                static_cast<const char*>(std::memchr(f, kRowFieldSep, static_cast<std::size_t>(rowEnd - f)));
             const char* fe = sep ? sep : rowEnd;
             list.fieldBegin_.push_back(static_cast<std::uint32_t>(f - base));
             list.fieldEnd_.push_back(static_cast<std::uint32_t>(fe - base));

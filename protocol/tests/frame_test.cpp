@@ -36,13 +36,19 @@ TEST(Frame, DecodeCases) {
 }
 
 TEST(Fields, RequestTextEndsEveryFieldWithSeparator) {
-    EXPECT_EQ(BuildRequest({"K1", "148"}), "K1\x01" "148\x01");
+    EXPECT_EQ(BuildRequest({"K1", "148"}),
+              "K1\x01"
+              "148\x01");
     EXPECT_EQ(BuildRequest({"G", ""}), "G\x01\x01");
-    EXPECT_EQ(BuildRequest(std::vector<std::string>{"a", "b"}), "a\x01" "b\x01");
+    EXPECT_EQ(BuildRequest(std::vector<std::string>{"a", "b"}),
+              "a\x01"
+              "b\x01");
 }
 
 TEST(Fields, NextFieldMovesCursorAndStopsAtNull) {
-    const std::string text = "ab\x01" "cd";
+    const std::string text =
+        "ab\x01"
+        "cd";
     const char* cur = text.data();
     const char* end = text.data() + text.size();
     std::string out;
@@ -56,7 +62,11 @@ TEST(Fields, NextFieldMovesCursorAndStopsAtNull) {
 }
 
 TEST(Fields, Split) {
-    auto f = SplitFields("1\x01" "E\x01" "2\x01", kFieldSep);
+    auto f = SplitFields(
+        "1\x01"
+        "E\x01"
+        "2\x01",
+        kFieldSep);
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[1], "E");
     EXPECT_TRUE(SplitFields("", kFieldSep).empty());

@@ -14,7 +14,9 @@ TEST(Login, DigestTextAndRequestBody) {
               "A1B2C3D4E5^user#pw$A1B2C3D4E5&Server.Tessaro^A1B2C3D4E5");
     EXPECT_EQ(LoginDigest("A1B2C3D4E5", "user", "pw"),
               Md5Hex("A1B2C3D4E5^user#pw$A1B2C3D4E5&Server.Tessaro^A1B2C3D4E5"));
-    EXPECT_EQ(BuildLoginRequest("0101", "user", "abc"), "0101\x01user\x01" "abc\x01");
+    EXPECT_EQ(BuildLoginRequest("0101", "user", "abc"),
+              "0101\x01user\x01"
+              "abc\x01");
 }
 
 TEST(Login, Greeting) {
@@ -23,7 +25,10 @@ TEST(Login, Greeting) {
     EXPECT_EQ(g->challenge, "A1B2C3D4E5");
     EXPECT_EQ(g->serverVersion, "14031");
     EXPECT_FALSE(ParseGreeting("A1B2C3D4E514031"));
-    auto nul = ParseGreeting(std::string("CHALLENGE1\x01" "14031\0junk", 20));
+    auto nul =
+        ParseGreeting(std::string("CHALLENGE1\x01"
+                                  "14031\0junk",
+                                  20));
     ASSERT_TRUE(nul);
     EXPECT_EQ(nul->serverVersion, "14031");
 }

@@ -21,23 +21,76 @@ TEST(RowList, Cases) {
         std::string text;
         Rows rows;
     } cases[] = {
-        {"two rows", "2\x01" "10\x02" "A\x01" "20\x02" "B\x01", {{"10", "A"}, {"20", "B"}}},
+        {"two rows",
+         "2\x01"
+         "10\x02"
+         "A\x01"
+         "20\x02"
+         "B\x01",
+         {{"10", "A"}, {"20", "B"}}},
         {"zero count", "0\x01", {}},
-        {"non-numeric count", "x\x01" "10\x02" "A\x01", {}},
-        {"negative count", "-3\x01" "10\x02" "A\x01", {}},
+        {"non-numeric count",
+         "x\x01"
+         "10\x02"
+         "A\x01",
+         {}},
+        {"negative count",
+         "-3\x01"
+         "10\x02"
+         "A\x01",
+         {}},
         {"no separator after count", "2", {}},
         {"empty", "", {}},
         // A count larger than the rows present gives only the rows present.
-        {"count beyond rows", "3\x01" "10\x02" "A\x01", {{"10", "A"}}},
-        {"huge count", "2147483647\x01" "1\x02" "a\x01", {{"1", "a"}}},
-        {"count beyond 64 bits", "99999999999999999999999\x01" "1\x02" "a\x01", {{"1", "a"}}},
+        {"count beyond rows",
+         "3\x01"
+         "10\x02"
+         "A\x01",
+         {{"10", "A"}}},
+        {"huge count",
+         "2147483647\x01"
+         "1\x02"
+         "a\x01",
+         {{"1", "a"}}},
+        {"count beyond 64 bits",
+         "99999999999999999999999\x01"
+         "1\x02"
+         "a\x01",
+         {{"1", "a"}}},
         // A row whose fields run out reads the missing ones as empty.
-        {"short row", "1\x01" "10\x01", {{"10", ""}}},
-        {"row ending with separator", "1\x01" "10\x02\x01", {{"10", ""}}},
-        {"last row without 0x01", "2\x01" "1\x02" "a\x01" "2\x02" "b", {{"1", "a"}, {"2", "b"}}},
-        {"fewer rows wanted than present", "1\x01" "1\x02" "a\x01" "2\x02" "b\x01", {{"1", "a"}}},
-        {"empty row inside", "2\x01\x01" "3\x02" "c\x01", {{"", ""}, {"3", "c"}}},
-        {"extra fields kept", "1\x01" "1\x02" "a\x02" "z\x01", {{"1", "a", "z"}}},
+        {"short row",
+         "1\x01"
+         "10\x01",
+         {{"10", ""}}},
+        {"row ending with separator",
+         "1\x01"
+         "10\x02\x01",
+         {{"10", ""}}},
+        {"last row without 0x01",
+         "2\x01"
+         "1\x02"
+         "a\x01"
+         "2\x02"
+         "b",
+         {{"1", "a"}, {"2", "b"}}},
+        {"fewer rows wanted than present",
+         "1\x01"
+         "1\x02"
+         "a\x01"
+         "2\x02"
+         "b\x01",
+         {{"1", "a"}}},
+        {"empty row inside",
+         "2\x01\x01"
+         "3\x02"
+         "c\x01",
+         {{"", ""}, {"3", "c"}}},
+        {"extra fields kept",
+         "1\x01"
+         "1\x02"
+         "a\x02"
+         "z\x01",
+         {{"1", "a", "z"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +99,10 @@ TEST(RowList, Cases) {
 }
 
 TEST(RowList, FieldAccessBeyondRowIsEmpty) {
-    RowList list = ParseRowList("1\x01" "a\x02" "b\x01");
+    RowList list = ParseRowList(
+        "1\x01"
+        "a\x02"
+        "b\x01");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.fieldCount(0), 2u);
     EXPECT_EQ(list.field(0, 1), "b");

@@ -12,7 +12,7 @@
 namespace protocol {
 
 class RowList {
-public:
+  public:
     std::size_t size() const { return rowStart_.empty() ? 0 : rowStart_.size() - 1; }
     bool empty() const { return size() == 0; }
     // Number of fields the row has in the text.
@@ -22,7 +22,7 @@ public:
     // The row's fields, padded with empty texts to at least minFields.
     std::vector<std::string> row(std::size_t row, std::size_t minFields = 0) const;
 
-private:
+  private:
     friend RowList ParseRowList(std::string_view text);
     std::string text_;
     std::vector<std::uint32_t> fieldBegin_;  // offsets into text_, one per field
