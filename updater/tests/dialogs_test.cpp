@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -35,12 +36,20 @@ void Shot(QWidget& w, const char* file) {
     if (const char* dir = std::getenv("TROVANEX_SHOT_DIR")) w.grab().save(QString(dir) + "/" + file);
 }
 
-// Holds the worker at a pause until the test lets it go on.
+// Holds the worker at its n-th pause until the test lets it go on.
 class GateSleeper final : public Sleeper {
   public:
+    explicit GateSleeper(int holdAt) : holdAt_(holdAt) {}
     void Sleep(int) override {
         std::unique_lock<std::mutex> lock(m_);
+        if (++pauses_ != holdAt_) return;
+        held_ = true;
+        cv_.notify_all();
         cv_.wait(lock, [this] { return open_; });
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return held_; });
     }
     void Open() {
         std::lock_guard<std::mutex> lock(m_);
@@ -51,6 +60,9 @@ class GateSleeper final : public Sleeper {
   private:
     std::mutex m_;
     std::condition_variable cv_;
+    const int holdAt_;
+    int pauses_ = 0;
+    bool held_ = false;
     bool open_ = false;
 };
 
@@ -58,11 +70,17 @@ class ClientDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        server.Put("tessaroCustPC.list", platform::Cp949("2014년 5월\na.dll|1|3\nsub/b.dll|1|4\n"));
+        // c.dll is listed smaller than it is: the bars must end full, not stop short.
+        server.Put("tessaroCustPC.list",
+                   platform::Cp949("2014년 5월\na.dll|1|3\nsub/b.dll|1|4\nc.dll|1|2\n"));
         server.Put("tessaroCustPC/a.dll", "aaa");
         server.Put("tessaroCustPC/sub/b.dll", "bbbb");
+        server.Put("tessaroCustPC/c.dll", "ccccc");
         ASSERT_TRUE(app.CheckUpdateFiles(UrlsFor(server.HostPort()).list, "version.dat"));
     }
+
+    static QString Text(CClientDlg& dlg, const char* label) { return dlg.findChild<QLabel*>(label)->text(); }
+    static QProgressBar* Bar(CClientDlg& dlg, const char* bar) { return dlg.findChild<QProgressBar*>(bar); }
 
     test::TestServer server;
     test::TempDir dir;
@@ -77,21 +95,38 @@ TEST_F(ClientDlgTest, RunsTheWorkerAndEndsWithOk) {
     CClientDlg dlg(app, log, sleeper, boxes);
     dlg.SetVersionFileName("version.dat");
     dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
-    EXPECT_EQ(dlg.findChildren<QLabel*>()[0]->text(), "2014년 5월 파일을 업데이트 합니다.");
+    EXPECT_EQ(dlg.windowTitle(), "트로바넥스 업데이트");
+    EXPECT_EQ(Text(dlg, "caption"), "2014년 5월 파일을 업데이트 합니다.");
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(test::ReadFile(dir.path() + "sub/b.dll"), "bbbb");
-    EXPECT_EQ(dlg.CounterText(), "현재:2 / 전체:2");
-    EXPECT_EQ(dlg.StatusText(), "b.dll");
+    EXPECT_EQ(test::ReadFile(dir.path() + "c.dll"), "ccccc");
+    EXPECT_EQ(dlg.CounterText(), "현재:3 / 전체:3");
+    EXPECT_EQ(dlg.StatusText(), "c.dll");
+    EXPECT_EQ(Text(dlg, "counter"), "현재:3 / 전체:3");
+    EXPECT_EQ(Text(dlg, "status"), "c.dll");
+    for (const char* bar : {"overall", "file"}) {
+        SCOPED_TRACE(bar);
+        EXPECT_EQ(Bar(dlg, bar)->value(), Bar(dlg, bar)->maximum());
+    }
+    EXPECT_EQ(Bar(dlg, "overall")->maximum(), 3 + 4 + 2);
     Shot(dlg, "clientdlg.png");
 }
 
-TEST_F(ClientDlgTest, EscapeWaitsForTheWorkerAndEndsWithCancelWhileEnterDoesNothing) {
-    GateSleeper gate;
+TEST_F(ClientDlgTest, EscapeMidUpdateLetsTheFileFinishThenEndsWithCancelWhileEnterDoesNothing) {
+    GateSleeper gate(3);  // pauses: the start message, then the start of a.dll and of sub/b.dll
     CClientDlg dlg(app, log, gate, boxes);
     dlg.SetVersionFileName("version.dat");
     dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
     bool visibleAfterKeys = false;
     QTimer::singleShot(0, &dlg, [&] {
+        gate.WaitUntilHeld();
+        QCoreApplication::processEvents();  // what the worker has posted so far
+        EXPECT_EQ(Text(dlg, "counter"), "현재:2 / 전체:3");
+        EXPECT_EQ(Text(dlg, "status"), "b.dll");
+        EXPECT_EQ(Bar(dlg, "overall")->value(), 3);
+        EXPECT_EQ(Bar(dlg, "file")->maximum(), 4);
+        EXPECT_EQ(Bar(dlg, "file")->value(), 0);
+        Shot(dlg, "clientdlg-working.png");
         QTest::keyClick(&dlg, Qt::Key_Return);
         QTest::keyClick(&dlg, Qt::Key_Escape);
         visibleAfterKeys = dlg.isVisible();
@@ -100,7 +135,9 @@ TEST_F(ClientDlgTest, EscapeWaitsForTheWorkerAndEndsWithCancelWhileEnterDoesNoth
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_TRUE(visibleAfterKeys);
     EXPECT_TRUE(dlg.CancelRequested());
-    EXPECT_FALSE(test::Exists(dir.path() + "a.dll"));
+    EXPECT_EQ(test::ReadFile(dir.path() + "sub/b.dll"), "bbbb") << "the file under way is finished";
+    EXPECT_FALSE(test::Exists(dir.path() + "c.dll"));
+    EXPECT_FALSE(test::Exists(dir.path() + "version.dat"));
     std::string logText =
         platform::Cp949ToUtf8(test::ReadFile(dir.path() + "Log_Update/201405/2014-05-07.log"));
     EXPECT_NE(logText.find("업데이트 강제 종료"), std::string::npos);

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "filelist.h"
 #include "merinta.h"
@@ -194,30 +191,20 @@ TEST_F(CheckUpdateFilesTest, FailuresCarryTheirCode) {
     EXPECT_FALSE(app.CheckUpdateFiles(ListUrl(), "version.dat"));
     EXPECT_EQ(app.LastError(), kEmptyListError);
 
-    // A port that was just free: nothing listens there.
-    const int freePort = test::FreePort();
-    EXPECT_FALSE(
-        app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(freePort) + "/x.list", "version.dat"));
+    const test::RefusingPort refusing;
+    EXPECT_FALSE(app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(refusing.port()) + "/x.list",
+                                      "version.dat"));
     EXPECT_EQ(app.LastError(), kErrCannotConnect);
 }
 
 TEST_F(CheckUpdateFilesTest, ServerThatNeverAnswersTimesOut) {
-    // Listens, so the connection is made, but never reads or answers.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const test::SilentListener silent;
     HttpTimeouts quick;
     quick.stallSeconds = 1;
     CMerinta app({dir.path(), "TrovanexIU"}, quick);
-    EXPECT_FALSE(app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x.list",
-                                      "version.dat"));
+    EXPECT_FALSE(
+        app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(silent.port()) + "/x.list", "version.dat"));
     EXPECT_EQ(app.LastError(), kErrTimeout);
-    ::close(fd);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using test::ReadFile;
 
 class StartupTest : public ::testing::Test {
   protected:
-    StartupResult Run(const ServerUrls& urls) {
-        StartupContext ctx{app, log, boxes, sleeper, urls, lockDir.path(), {}, {}, {}};
+    StartupResult Run(const ServerUrls& urls, CMerinta& checker) {
+        StartupContext ctx{checker, log, boxes, sleeper, urls, lockDir.path(), {}, {}, {}};
         ctx.runHistory = [this] {
             ++historyRuns;
             return historyAnswer;
@@ -26,6 +26,7 @@ class StartupTest : public ::testing::Test {
         };
         return RunStartup(ctx);
     }
+    StartupResult Run(const ServerUrls& urls) { return Run(urls, app); }
     StartupResult Run() { return Run(UrlsFor(server.HostPort())); }
 
     std::string Log() {
@@ -59,9 +60,9 @@ TEST_F(StartupTest, NothingToUpdateStartsTheClientWithoutAWindow) {
 }
 
 TEST_F(StartupTest, NoConnectionRetriedThreeTimesMakesFourAttempts) {
-    const int freePort = test::FreePort();
+    const test::RefusingPort refusing;
     boxes.answers = {MbResult::Yes, MbResult::Yes, MbResult::Yes};
-    StartupResult r = Run(UrlsFor("127.0.0.1:" + std::to_string(freePort)));
+    StartupResult r = Run(UrlsFor("127.0.0.1:" + std::to_string(refusing.port())));
     EXPECT_EQ(r.attempts, 4);
     EXPECT_EQ(starts, 0);
     ASSERT_EQ(boxes.shown.size(), 4u);
@@ -77,12 +78,32 @@ TEST_F(StartupTest, NoConnectionRetriedThreeTimesMakesFourAttempts) {
     EXPECT_EQ(std::count(sleeper.pauses.begin(), sleeper.pauses.end(), 1000), 3);
 }
 
-TEST_F(StartupTest, NoToTheRetryQuestionEndsWithoutTheClient) {
-    boxes.answers = {MbResult::No};
-    StartupResult r = Run(UrlsFor("127.0.0.1:" + std::to_string(test::FreePort())));
-    EXPECT_EQ(r.attempts, 1);
-    EXPECT_EQ(starts, 0);
-    EXPECT_TRUE(Logged("업데이트 취소"));
+TEST_F(StartupTest, TimeOutOrNoConnectionAsksTheSameQuestionAndNoEndsWithoutTheClient) {
+    const test::RefusingPort refusing;
+    const test::SilentListener silent;
+    HttpTimeouts quick;
+    quick.stallSeconds = 1;
+    CMerinta impatient({dir.path(), "TrovanexIU"}, quick);
+    struct Case {
+        int port;
+        std::string logLine;
+    } cases[] = {
+        {refusing.port(), "업데이트 버전 파일 확인 실패 - 인터넷이 연결되어 있지 않습니다."},
+        {silent.port(), "업데이트 버전 파일 확인 실패 - 인터넷 로딩 시간이 초과하였습니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        boxes.shown.clear();
+        boxes.answers = {MbResult::No};
+        StartupResult r = Run(UrlsFor("127.0.0.1:" + std::to_string(c.port)), impatient);
+        EXPECT_EQ(r.attempts, 1);
+        EXPECT_EQ(starts, 0);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "인터넷이 연결되어 있지 않습니다.\n다시 시도 하시겠습니까?");
+        EXPECT_EQ(boxes.shown[0].icon, MbIcon::Warning);
+        EXPECT_TRUE(Logged(c.logLine));
+        EXPECT_TRUE(Logged("업데이트 취소"));
+    }
 }
 
 TEST_F(StartupTest, OtherErrorsShowTheErrorBoxAndEnd) {

@@ -96,16 +96,39 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A TCP socket bound to a free loopback port; its port number through `port`.
+int BoundLoopbackSocket(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error("no loopback port");
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+RefusingPort::RefusingPort() {
+    fd_ = BoundLoopbackSocket(port_);
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(fd_);
+}
+
+SilentListener::SilentListener() {
+    fd_ = BoundLoopbackSocket(port_);
+    if (::listen(fd_, 4) != 0) throw std::runtime_error("listen failed");
+}
+
+SilentListener::~SilentListener() {
+    ::close(fd_);
 }
 
 std::string ReadFile(const std::string& path) {

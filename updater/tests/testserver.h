@@ -50,8 +50,30 @@ class TempDir {
     std::string path_;
 };
 
-// A loopback port on which nothing listens.
-int FreePort();
+// A loopback port on which a connection is refused. The port stays bound (without listening) while the
+// object lives, so that no other program on the machine can start listening there meanwhile.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A loopback port that accepts connections (the kernel completes them) but never reads or answers.
+class SilentListener {
+  public:
+    SilentListener();
+    ~SilentListener();
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

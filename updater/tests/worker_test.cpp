@@ -236,10 +236,10 @@ TEST_F(WorkerTest, UnreachableServerFailsEachFileWithSendError) {
     const ServerUrls urls = UrlsFor(server.HostPort());
     app = std::make_unique<CMerinta>(ProgramLocation{dir.path(), "TrovanexIU"});
     ASSERT_TRUE(app->CheckUpdateFiles(urls.list, "version.dat"));
-    const int freePort = test::FreePort();
+    const test::RefusingPort refusing;
     UpdateJob job{*app,
                   "version.dat",
-                  "http://127.0.0.1:" + std::to_string(freePort) + "/vsq/_update_quick/tessaroCustPC/",
+                  "http://127.0.0.1:" + std::to_string(refusing.port()) + "/vsq/_update_quick/tessaroCustPC/",
                   cancel,
                   view,
                   log,

@@ -37,17 +37,22 @@ CClientDlg::CClientDlg(CMerinta& app, UpdateLog& log, Sleeper& sleeper, MessageB
     setFixedSize(264 * 2, 51 * 2);
 
     caption_ = new QLabel(QStringLiteral("업데이트 중입니다. 잠시만 기다려 주십시오."), this);
+    caption_->setObjectName(QStringLiteral("caption"));
     caption_->setGeometry(Dlu(7, 7, 173, 8));
     counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("counter"));
     counter_->setGeometry(Dlu(173, 7, 84, 8));
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
     status_->setGeometry(Dlu(7, 20, 250, 8));
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setWordWrap(false);
     overallBar_ = new QProgressBar(this);
+    overallBar_->setObjectName(QStringLiteral("overall"));
     overallBar_->setGeometry(Dlu(7, 30, 250, 6));
     fileBar_ = new QProgressBar(this);
+    fileBar_->setObjectName(QStringLiteral("file"));
     fileBar_->setGeometry(Dlu(7, 38, 250, 6));
     for (QProgressBar* bar : {overallBar_, fileBar_}) {
         bar->setTextVisible(false);
