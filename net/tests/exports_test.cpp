@@ -69,6 +69,10 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     net_Disconnect(h);
     EXPECT_FALSE(net_Request(h, &request, nullptr));
     EXPECT_EQ(net_GetErrorNo(h), NET_ERR_NOT_CONNECTED);
+    // The client gets CP949 bytes, not the UTF-8 of our source: "서버에 연결되어 있지 않습니다."
+    EXPECT_STREQ(net_GetErrorMsg(h),
+                 "\xBC\xAD\xB9\xF6\xBF\xA1 \xBF\xAC\xB0\xE1\xB5\xC7\xBE\xEE \xC0\xD6\xC1\xF6 "
+                 "\xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9.");
     ASSERT_TRUE(net_Connect(h, nullptr, nullptr, nullptr));
     net_Free(h);
 

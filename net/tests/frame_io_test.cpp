@@ -10,25 +10,13 @@
 
 #include "cnet.h"
 #include "messages.h"
+#include "net_probe.h"
 #include "platform/cp949.h"
 #include "platform/errtext.h"
 #include "protocol/frame.h"
 #include "recorder.h"
 
 namespace znet {
-
-class CNetProbe {
-  public:
-    explicit CNetProbe(CNet& net) : net_(net) {}
-    void Adopt(int fd) { net_.socket_ = fd; }
-    bool Send(const NetPacket& p) { return net_.SendFrameNow(p); }
-    bool Receive(NetPacket& p, NetTarget* sink, NetPacket* context) {
-        return net_.ReceiveFrame(p, sink, context);
-    }
-
-  private:
-    CNet& net_;
-};
 
 namespace {
 

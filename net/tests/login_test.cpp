@@ -1,8 +1,14 @@
 // The greeting, the digest and the login reply against a scripted peer.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "messages.h"
 #include "net_fixture.h"
+#include "net_probe.h"
 #include "platform/cp949.h"
 #include "platform/errtext.h"
 #include "protocol/fields.h"
@@ -124,6 +130,28 @@ TEST_F(Login, ConnectFailuresCarryTheSystemText) {
         EXPECT_EQ(net.ErrorNo(), c.code);
         EXPECT_EQ(net.ErrorMessage(), Cp(kMsgConnectFailed) + Cp(platform::SystemText(c.code)));
     }
+}
+
+TEST_F(Login, SocketCreationFailureCarriesTheSystemText) {
+    CNet net;  // its own descriptors exist before the limit
+    CNetProbe probe(net);
+    ServerAddress address{"127.0.0.1", peer.Port()};
+    const std::string expected = Cp(kMsgSocketFailed) + Cp(platform::SystemText(EMFILE));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);  // no new descriptor fits any more
+    // Only the connect runs under the limit: reading the settings file would fail first, and so would
+    // the sanitizers' own checks of the test code.
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool ok = probe.TcpConnect(address);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(net.ErrorNo(), EMFILE);
+    EXPECT_EQ(net.ErrorMessage(), expected);
 }
 
 TEST_F(Login, ConnectedHandleConnectsWithoutTraffic) {

@@ -14,6 +14,7 @@ void Recorder::Send(NetTarget* target, std::uint32_t message, std::uintptr_t wpa
     Note note;
     note.message = message;
     note.request = wparam;
+    note.lparam = lparam;
     if (message == WM_NET_PROGRESS) note.percent = lparam;
     if ((message == WM_NET_REPLY || message == WM_NET_FAILED) && lparam) {
         const auto* reply = reinterpret_cast<const NetPacket*>(lparam);

@@ -17,6 +17,7 @@ class Recorder {
     struct Note {
         std::uint32_t message = 0;
         std::uintptr_t request = 0;
+        std::intptr_t lparam = 0;    // as sent; pointers in it are dangling once the call returned
         std::intptr_t percent = -1;  // WM_NET_PROGRESS
         int replyType = -1;          // WM_NET_REPLY / WM_NET_FAILED with a reply
         int replyStatus = -1;

@@ -1,5 +1,6 @@
 // The asynchronous worker: notifications, multi-part replies, sharing the socket with the synchronous
 // path, and freeing the handle while the worker waits inside a notification.
+#include <cerrno>
 #include <thread>
 
 #include "messages.h"
@@ -182,10 +183,46 @@ TEST_F(Worker, FailedReceptionIsReportedAndTheNextRequestStartsClean) {
     ASSERT_TRUE(recorder.WaitFor(WM_NET_FAILED));
     EXPECT_EQ(net.ErrorNo(), NET_ERR_INVALID_DATA);
     EXPECT_EQ(recorder.Messages(), (std::vector<std::uint32_t>{WM_NET_STARTED, WM_NET_FAILED}));
+    EXPECT_NE(recorder.Notes().back().lparam, 0);  // a failed reception carries its reply packet
     Packet sync(267, "s\x01");
     Reply reply;
     ASSERT_TRUE(peer.WaitFor([&] { return net.Request(&sync, &reply); }));
     EXPECT_EQ(reply.Text(), "s\x01");
+}
+
+TEST_F(Worker, FailedSendReconnectsOnceAndReportsFailureWithoutAReply) {
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    peer.Stop();
+    // A synchronous request that cannot reconnect leaves the handle "connected" without a socket, so
+    // the worker's next send fails for certain.
+    Packet sync(267, "s\x01");
+    Reply reply;
+    ASSERT_FALSE(net.Request(&sync, &reply));
+    ASSERT_TRUE(net.IsConnected());
+
+    Recorder lost;
+    Packet request(283, "q\x01");
+    ASSERT_TRUE(net.RequestAsync(&request, lost.Target()));
+    ASSERT_TRUE(lost.WaitFor(WM_NET_FAILED));
+    EXPECT_EQ(lost.Messages(), (std::vector<std::uint32_t>{WM_NET_STARTED, WM_NET_FAILED}));
+    EXPECT_EQ(lost.Notes().back().lparam, 0);  // no send succeeded: no reply packet
+    EXPECT_EQ(net.ErrorNo(), ECONNREFUSED);
+    EXPECT_EQ(net.ErrorMessage().rfind(platform::Cp949(kMsgConnectFailed), 0), 0u) << net.ErrorMessage();
+    EXPECT_TRUE(net.IsConnected());
+
+    // With a server back, the failed send is followed by a login and the same request once more.
+    ScriptPeer again;
+    again.Start();
+    dir.WriteIni("127.0.0.1", again.Port());
+    Recorder found;
+    ASSERT_TRUE(net.RequestAsync(&request, found.Target()));
+    ASSERT_TRUE(found.WaitFor(WM_NET_REPLY));
+    EXPECT_EQ(found.Notes().front().message, WM_NET_STARTED);
+    EXPECT_EQ(found.Notes().back().text, "q\x01");
+    EXPECT_EQ(again.Logins(), 1);
+    EXPECT_EQ(again.Requests().size(), 1u);
 }
 
 TEST_F(Worker, SynchronousAndAsynchronousExchangesRefuseEachOtherWith54) {
