@@ -14,7 +14,9 @@
 namespace app {
 
 struct AppContext {
-    NetHandle handle;
+    // Read through the main window: null once the connection has been freed at close, so a page that
+    // still runs code while the window goes never reaches a freed handle.
+    const NetHandle& handle;
     const LoginInfo& login;
     SessionRecord& session;  // the account tab writes its changes back here
     const BasicData& tables;

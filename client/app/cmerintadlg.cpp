@@ -28,6 +28,10 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
 
 CMerintaDlg::~CMerintaDlg() {
     CloseConnection();
+    // The pages go before the context they were given: a page may still use it while it is destroyed
+    // (a list saves its column layout into the work folder). Left to ~QWidget, they would outlive it.
+    delete tabs_;
+    tabs_ = nullptr;
 }
 
 std::string CMerintaDlg::SettingsPath() const {
@@ -42,6 +46,7 @@ void CMerintaDlg::CloseConnection() {
         net_Disconnect(handle_);
         net_Free(handle_);
         handle_ = nullptr;
+        service_.SetHandle(nullptr);
     }
     targets_.Clear();
     pending_.Clear();

@@ -48,6 +48,8 @@ class CMerintaDlg final : public QWidget {
     PendingRequests& pending() { return pending_; }
     NetTargets& targets() { return targets_; }
     TabControl* tabControl() const { return tabs_; }
+    // Null until the window is set up after the login.
+    AppContext* context() const { return context_.get(); }
     std::string SettingsPath() const;
 
   public slots:

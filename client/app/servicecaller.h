@@ -35,6 +35,9 @@ class ServiceCaller {
                       FailureReport report = FailureReport::ErrorWithRequest, BoxIcon icon = BoxIcon::Error);
 
     NetHandle handle() const { return handle_; }
+    // The main window calls this with null when it frees the connection; later calls then fail as
+    // transport failures instead of touching a freed handle.
+    void SetHandle(NetHandle handle) { handle_ = handle; }
     MessageBoxes& boxes() const { return boxes_; }
 
   private:

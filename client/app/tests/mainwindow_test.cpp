@@ -136,6 +136,47 @@ TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
     }
 }
 
+// A page that uses its context while it is destroyed, as a list saving its column layout does.
+struct SeenAtDestruction {
+    bool destroyed = false;
+    std::string workFolder;
+    NetHandle handle = reinterpret_cast<NetHandle>(1);
+    bool bankTableEmpty = false;
+};
+
+class ProbePage final : public QWidget {
+  public:
+    ProbePage(app::AppContext& context, SeenAtDestruction& seen) : context_(context), seen_(seen) {}
+    ~ProbePage() override {
+        seen_.destroyed = true;
+        seen_.workFolder = context_.workFolder;
+        seen_.handle = context_.handle;
+        seen_.bankTableEmpty = context_.tables.BankTable().empty();
+    }
+
+  private:
+    app::AppContext& context_;
+    SeenAtDestruction& seen_;
+};
+
+TEST_F(MainWindowTest, PagesAreDestroyedAfterTheConnectionAndBeforeTheirContext) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
+    SeenAtDestruction seen;
+    {
+        app::CMerintaDlg main(boxes_, folder_.path());
+        LogIn(peer, main);
+        main.FinishLogin();
+        ASSERT_NE(main.context(), nullptr);
+        EXPECT_EQ(main.context()->handle, main.handle());
+        main.tabControl()->InsertItem(3, QStringLiteral("probe"), new ProbePage(*main.context(), seen));
+    }
+    ASSERT_TRUE(seen.destroyed);
+    EXPECT_EQ(seen.workFolder, folder_.path());
+    EXPECT_EQ(seen.handle, nullptr) << "the connection is freed before the pages go";
+    EXPECT_TRUE(seen.bankTableEmpty) << "the tables are freed before the pages go";
+    EXPECT_FALSE(boxes_.shown.size()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
 }  // namespace
 
 namespace {
