@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,16 @@ CLoginDlg::CLoginDlg(NetHandle handle, LoginState& state, MessageBoxes& boxes, Q
     connect(ok_, &QPushButton::clicked, this, &CLoginDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     password_->setFocus();
+}
+
+void CLoginDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape would end the program with everything typed lost; leaving takes "취 소" or the close box.
+    // Enter stays with the default button "확 인".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool CLoginDlg::OnOK() {

@@ -26,6 +26,9 @@ class CLoginDlg final : public QDialog {
     // True when logged in (the dialog is then accepted).
     bool OnOK();
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     NetHandle handle_;
     LoginState& state_;

@@ -11,6 +11,14 @@ qsizetype UnitLength(const QString& text, qsizetype i) {
     return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
 }
 
+// NUL ends a C text and 0x01 / 0x02 separate the fields of a request: a pasted one would shift every
+// field after it. Named by its code point, since the character itself shows as nothing.
+QString FirstSeparator(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() <= 0x02) return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return {};
+}
+
 }  // namespace
 
 QString FromCp949(std::string_view cp949) {
@@ -44,9 +52,13 @@ std::size_t Cp949Length(const QString& text) {
 }
 
 std::optional<std::string> TypedToCp949(const QString& text, const QString& fieldName, MessageBoxes& boxes) {
-    if (auto converted = ToCp949(text)) return converted;
+    QString refused = FirstSeparator(text);
+    if (refused.isEmpty()) {
+        if (auto converted = ToCp949(text)) return converted;
+        refused = FirstUnencodable(text);
+    }
     boxes.Tell(QStringLiteral("%1에 사용할 수 없는 글자(%2)가 있습니다.\n다른 글자로 바꾸어 입력하세요.")
-                   .arg(fieldName, FirstUnencodable(text)),
+                   .arg(fieldName, refused),
                BoxIcon::Warning);
     return std::nullopt;
 }

@@ -20,8 +20,9 @@ QString FirstUnencodable(const QString& text);
 // Bytes the text takes in CP949, a character that has no CP949 form counted as two.
 std::size_t Cp949Length(const QString& text);
 
-// Converts what the user typed into a field for a request. When a character cannot be sent, the user
-// is told which field and which character, and nullopt comes back so that no request goes out changed.
+// Converts what the user typed into a field for a request. When a character cannot be sent (no CP949
+// form, or a NUL or field separator byte), the user is told which field and which character, and nullopt
+// comes back so that no request goes out changed.
 std::optional<std::string> TypedToCp949(const QString& text, const QString& fieldName, MessageBoxes& boxes);
 
 }  // namespace app

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QValidator>
 
 #include "app/clogindlg.h"
@@ -99,18 +102,74 @@ TEST_F(LoginDialogTest, FailuresShowTheLibraryTextAndKeepTheDialogAsTyped) {
     }
 }
 
-TEST_F(LoginDialogTest, ACharacterWithoutACp949FormIsRefusedBeforeAnythingIsSent) {
+TEST_F(LoginDialogTest, ACharacterThatCannotBeSentIsRefusedBeforeAnythingIsSent) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), {});
+    folder_.WriteServer(peer.port());
+    const struct {
+        QString loginId;
+        QString named;
+    } cases[] = {
+        {QStringLiteral("demo\u0E01"), QStringLiteral("\u0E01")},  // no CP949 form
+        {QStringLiteral("de\u0001mo"), QStringLiteral("U+0001")},  // would split the login body
+        {QStringLiteral("de\u0002mo"), QStringLiteral("U+0002")},
+    };
+    for (const auto& c : cases) {
+        RecordingBoxes boxes;
+        app::CLoginDlg dlg(handle_, state_, boxes);
+        Type(dlg, QStringLiteral("1000"), c.loginId, QStringLiteral("pw"));
+
+        EXPECT_FALSE(dlg.OnOK()) << c.named.toStdString();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(
+            boxes.shown[0].text.startsWith(QStringLiteral("아이디에 사용할 수 없는 글자(%1)").arg(c.named)))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(dlg.loginIdEdit()->text(), c.loginId);
+    }
+    EXPECT_EQ(peer.Connections(), 0);
+}
+
+TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
+    app::CLoginDlg dlg(handle_, state_, boxes_);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("고객접수프로그램"));
+    EXPECT_EQ(dlg.saveIdsBox()->text(), QStringLiteral("ID 저장"));
+    const auto buttons = dlg.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    QPushButton* ok = buttons[0]->text() == QStringLiteral("확 인") ? buttons[0] : buttons[1];
+    QPushButton* cancel = ok == buttons[0] ? buttons[1] : buttons[0];
+    EXPECT_EQ(ok->text(), QStringLiteral("확 인"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("취 소"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(dlg.passwordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.focusWidget(), dlg.passwordEdit());
+
+    // Top to bottom: branch, ID, password, check box, then the buttons.
+    const QWidget* order[] = {dlg.branchEdit(), dlg.loginIdEdit(), dlg.passwordEdit(), dlg.saveIdsBox(), ok};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        EXPECT_GE(order[i]->mapTo(&dlg, QPoint(0, 0)).y(),
+                  order[i - 1]->mapTo(&dlg, QPoint(0, order[i - 1]->height())).y())
+            << i;
+    EXPECT_EQ(ok->mapTo(&dlg, QPoint()).y(), cancel->mapTo(&dlg, QPoint()).y());
+}
+
+TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), {});
     folder_.WriteServer(peer.port());
     app::CLoginDlg dlg(handle_, state_, boxes_);
-    Type(dlg, QStringLiteral("1000"), QStringLiteral("demo\u0E01"), QStringLiteral("pw"));
+    dlg.show();
+    QApplication::processEvents();
+    Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw"));
 
-    EXPECT_FALSE(dlg.OnOK());
-    ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("아이디에 사용할 수 없는 글자(\u0E01)")))
-        << boxes_.shown[0].text.toStdString();
-    EXPECT_EQ(peer.Connections(), 0);
-    EXPECT_EQ(dlg.loginIdEdit()->text(), QStringLiteral("demo\u0E01"));
+    QTest::keyClick(dlg.passwordEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible()) << "Escape must not end the program";
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(peer.Logins().size(), 0u);
+
+    QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(peer.Logins().size(), 1u);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(LoginDialogTest, EditsHoldAtMost63BytesOfCp949) {

@@ -30,6 +30,24 @@ TEST(SettingCodec, EmptyOrDamagedValuesReadAsAbsent) {
     for (const char* value : {"", "E", "ez", "EF!!", "QA"}) EXPECT_FALSE(app::DecodeSetting(value)) << value;
 }
 
+// The value is read into 8192 bytes: 8191 letters or more may have been cut and read as absent.
+TEST(SavedLogin, AValueThatFillsTheReadBufferCountsAsAbsent) {
+    const struct {
+        std::size_t letters;
+        std::size_t expectBytes;
+    } cases[] = {{8190, 4095}, {8191, 0}, {9000, 0}};
+    for (const auto& c : cases) {
+        TempWorkFolder folder;
+        std::string value;
+        for (std::size_t i = 0; i < c.letters; ++i) value.push_back(i % 2 ? 'D' : 'B');  // "BD" = '1'
+        platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "AUTO_SAVE", "EF");
+        platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "LOGIN_ID", value);
+        const app::SavedLogin saved = app::ReadSavedLogin(folder.IniPath());
+        EXPECT_TRUE(saved.saveIds);
+        EXPECT_EQ(saved.loginId, std::string(c.expectBytes, '1')) << c.letters;
+    }
+}
+
 struct PrefillCase {
     const char* name;
     const char* autoSave;  // nullptr: no file at all
