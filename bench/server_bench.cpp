@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database.h"
@@ -140,8 +141,10 @@ void BM_OrdersCommitted(benchmark::State& state) {
     }
     std::vector<std::string> order(43);
     order[0] = c.f(1), order[1] = c.f(2), order[2] = c.f(3), order[7] = c.f(15), order[18] = c.f(15);
-    order[29] = "10", order[30] = "1", order[31] = "18801", order[32] = "0", order[33] = "0", order[34] = "1";
-    order[35] = "3";
+    // Kind "10", route 1, motorcycle without cargo options, goods 1, paid by card.
+    const std::pair<std::size_t, std::string> fixed[] = {{29, "10"}, {30, "1"}, {31, "18801"}, {32, "0"},
+                                                         {33, "0"},  {34, "1"}, {35, "3"}};
+    for (const auto& [index, value] : fixed) order[index] = value;
     NetPacket request = MakePacket(282, protocol::BuildRequest(order));
     NetPacket reply{};
     std::int64_t failed = 0;

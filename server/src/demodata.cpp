@@ -344,11 +344,9 @@ class Seeder {
                 o.kind = "10";
                 o.route = std::to_string(1 + (Pick(10) < 8 ? 0 : Pick(4)));
                 o.vehicle = std::to_string(18801 + kind);
-                o.cargo1 = o.cargo2 = "0";
-                if (kind == 3) {
-                    o.cargo1 = std::to_string(1 + Pick(6));
-                    o.cargo2 = std::to_string(1 + Pick(5));
-                }
+                // Cargo options only go with the cargo truck (kind 3); "0" means none.
+                o.cargo1 = kind == 3 ? std::to_string(1 + Pick(6)) : std::string(1, '0');
+                o.cargo2 = kind == 3 ? std::to_string(1 + Pick(5)) : std::string(1, '0');
                 o.goods = std::to_string(1 + Pick(4));
                 static const char* const kPayCodes[] = {"1", "1", "1", "3", "3", "3", "2", "2", "4"};
                 static const char* const kPayNames[] = {"현금", "현금", "현금", "카드", "카드",
