@@ -15,6 +15,8 @@ Reply AccountService::Update(Session& session, std::string_view body) {
 
     if (!at(14).empty() && !store_.FindPlace(at(14))) return Reply::Refused(text::kBasePlaceInvalid);
     if (!at(23).empty() && !store_.CodeName("G", at(23))) return Reply::Refused(text::kBankInvalid);
+    for (std::size_t n = 5; n <= 27; ++n)
+        if (ToWire(at(n)).size() > kSessionFieldMaxBytes) return Reply::Refused(text::kTooLong);
     for (std::size_t n : {26u, 27u})
         if (at(n) != "Y" && at(n) != "N") return Reply::Refused(text::kSmsInvalid);
 

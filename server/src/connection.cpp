@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "log.h"
+#include "orderservice.h"
 #include "protocol/frame.h"
 #include "protocol/login.h"
+#include "requestfields.h"
 #include "socketio.h"
 
 namespace server {
 namespace {
 
 constexpr std::size_t kChallengeLength = 16;
+static_assert(kOrderFields * (kMaxFieldBytes + 1) <= kMaxRequestBody, "a valid order must fit");
 
 std::string Elapsed(std::chrono::steady_clock::time_point since) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -77,6 +80,10 @@ void Connection::Run() {
                 return;
             case protocol::HeaderResult::Ok:
                 break;
+        }
+        if (header.length > kMaxRequestBody) {
+            LogLine(peer_ + " announced a request of " + std::to_string(header.length) + " bytes; closing");
+            return;
         }
         if (!RequestRouter::KnownType(header.type)) {
             LogLine(peer_ + " sent unknown type " + std::to_string(header.type) + "; closing");

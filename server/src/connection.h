@@ -1,11 +1,17 @@
 #pragma once
 // One client connection: the greeting, then frames until the peer leaves, sends something we do not
 // accept, or the server stops.
+#include <cstdint>
 #include <string>
 
 #include "requestrouter.h"
 
 namespace server {
+
+// The largest request body we accept. The biggest request the client sends, the order, has 43 fields of
+// at most kMaxFieldBytes each; a longer announcement is refused before anything is allocated for it, so
+// that a few peers cannot make the server reserve the protocol's full body size for each connection.
+inline constexpr std::uint32_t kMaxRequestBody = 256u * 1024u;
 
 struct ConnectionSettings {
     std::string dbPath;

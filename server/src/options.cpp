@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "protocol/login.h"
 
@@ -38,8 +40,15 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             o.help = true;
             continue;
         }
+        static constexpr const char* kWithValue[] = {
+            "--port",           "--http-port", "--listen",           "--db",
+            "--client-version", "--part-rows", "--dispatch-seconds", "--update-root"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), a) == std::end(kWithValue)) {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? "missing value for " + a : "unknown option " + a;
+            error = "missing value for " + a;
             return std::nullopt;
         }
         const std::string& v = args[++i];

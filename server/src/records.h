@@ -7,6 +7,9 @@
 namespace server {
 
 inline constexpr std::size_t kSessionFields = 28;
+// The client keeps each session field in 512 bytes with its terminating NUL: a longer stored value would
+// come back cut short at the next login and be sent back cut short with the next account update.
+inline constexpr std::size_t kSessionFieldMaxBytes = 511;
 using SessionFields = std::array<std::string, kSessionFields>;
 
 struct UserRecord {

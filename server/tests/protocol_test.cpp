@@ -1,9 +1,14 @@
 // The wire seen from raw sockets: greeting, bad frames, many clients at once, durability.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 #include "platform/cp949.h"
 #include "protocol/fields.h"
@@ -68,6 +73,7 @@ TEST_F(ProtocolTest, BadFramesCloseOnlyTheirConnection) {
     const Case cases[] = {
         {"wrong magic", true, wrongMagic, false},
         {"oversized length", true, header(11, protocol::kMaxBodyLength + 1), false},
+        {"request longer than any the client sends", true, header(26, 1024 * 1024), false},
         {"unknown type", true, header(99, 3) + "abc", false},
         {"service before login", false,
          header(11, 5) + "K\x01"
@@ -189,6 +195,36 @@ TEST_F(ProtocolTest, ReplyEchoesTheRequestType) {
     auto rows = protocol::ParseRowList(reply->body);
     ASSERT_GE(rows.size(), 1u);
     EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 6)), "교대역");
+}
+
+TEST_F(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        if (signal != SIGINT) StartServer();
+        RawClient c(server_.port());
+        auto login = c.Login("1000", "demo", "demo1234");
+        ASSERT_TRUE(login && login->status == 'S');
+        ASSERT_TRUE(c.SendFrame(11, protocol::BuildRequest({"K0000001", "999"})));
+        auto refused = c.ReadFrame();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 'X');
+        // The logged-in client is still connected and idle when the signal comes.
+        int status = server_.Stop(signal);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_TRUE(c.WaitClosed());
+    }
+    std::ifstream file(dir_.file("server.log"));
+    std::stringstream log;
+    log << file.rdbuf();
+    const std::string text = log.str();
+    // One line per request: peer, type, status letter, time taken.
+    auto count = [&text](const std::string& pattern) {
+        std::regex re(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+    };
+    EXPECT_EQ(count(R"(127\.0\.0\.1:\d+ type 1 status S \d+\.\d ms\n)"), 2) << text;
+    EXPECT_EQ(count(R"(127\.0\.0\.1:\d+ type 11 status X \d+\.\d ms\n)"), 2) << text;
+    EXPECT_EQ(count(R"( stopped\n)"), 2) << text;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The services driven frame by frame against a demo database, without sockets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "orderbook.h"
 #include "protocol/rowlist.h"
 #include "routerfixture.h"
+#include "statement.h"
 #include "store.h"
 #include "texts.h"
 
@@ -35,6 +38,22 @@ class ServicesTest : public RouterFixture {
     }
 
     std::int64_t CountOrders() { return OrderBook(*db_).CountOrders(); }
+
+    // The rows of a 'S' reply in row-list form, every field in UTF-8.
+    static std::vector<std::vector<std::string>> Rows(const Exchange& ex) {
+        EXPECT_EQ(ex.status(), 'S') << ex.text();
+        std::vector<std::vector<std::string>> out;
+        if (ex.replies.empty()) return out;
+        auto list = protocol::ParseRowList(ex.replies.back().body);
+        for (std::size_t r = 0; r < list.size(); ++r) {
+            out.emplace_back();
+            for (std::size_t f = 0; f < list.fieldCount(r); ++f)
+                out.back().push_back(platform::Cp949ToUtf8(list.field(r, f)));
+        }
+        return out;
+    }
+
+    static double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
     // Every part of a history reply, parsed.
     struct Part {
@@ -359,6 +378,222 @@ TEST_F(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
         EXPECT_EQ(refused.status(), 'X');
         EXPECT_EQ(refused.text(), reason);
     }
+}
+
+TEST_F(ServicesTest, LoginReplyHoldsThe28SessionFieldsInTheirOrder) {
+    ConnectionState state;
+    state.challenge = "Q9W8E7R6T5Y4U3I2";
+    auto digest = protocol::LoginDigest(state.challenge, "demo", "demo1234");
+    auto ex = Send(state, ft::kLogin, protocol::BuildLoginRequest("1000", "demo", digest));
+    ASSERT_EQ(ex.status(), 'S');
+    std::vector<std::string> f;
+    for (auto w : protocol::SplitFields(ex.replies[0].body, '\x01')) f.push_back(platform::Cp949ToUtf8(w));
+    ASSERT_EQ(f.size(), 28u);
+    auto at = [&f](std::size_t n) { return f[n - 1]; };
+    auto base = Store(*db_).FindPlace(at(15));
+    ASSERT_TRUE(base) << "field 15 is the code of a known place";
+
+    const std::pair<std::size_t, std::string> exact[] = {
+        {1, "K0000001"},
+        {2, "1000"},
+        {3, "20001"},
+        {4, "demo"},
+        {5, "demo1234"},
+        {6, "한빛물산"},
+        {7, "총무팀"},
+        {8, "김민준"},
+        {13, "현금"},
+        {14, "demo@example.co.kr"},
+        {18, base->area1},
+        {19, base->area2},
+        {20, base->area3},
+        {21, base->display},
+        {23, "정문 경비실에 맡겨 주세요"},
+        {24, "4"},
+        {26, "김민준"},
+        {27, "Y"},
+        {28, "N"},
+    };
+    for (const auto& [n, value] : exact) EXPECT_EQ(at(n), value) << "field " << n;
+    // The first coordinate text is the longitude (the place search's "경도" column), the second the latitude.
+    EXPECT_NEAR(Number(at(16)), base->lon, 1e-6);
+    EXPECT_NEAR(Number(at(17)), base->lat, 1e-6);
+    EXPECT_EQ(at(9).rfind("02-", 0), 0u) << at(9);
+    EXPECT_EQ(at(10).find_first_not_of("0123456789"), std::string::npos) << at(10);
+    EXPECT_EQ(at(11).rfind("02-", 0), 0u) << at(11);
+    EXPECT_EQ(at(12).rfind("010-", 0), 0u) << at(12);
+    EXPECT_EQ(at(22).rfind(base->area1 + " " + base->area2 + " " + base->area3 + " ", 0), 0u) << at(22);
+}
+
+TEST_F(ServicesTest, PlaceAndClientRowsCarryTheirColumnsInOrder) {
+    auto s = LoggedIn(kDemoLogin);
+    Store store(*db_);
+    auto places = Rows(Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "역삼동"})));
+    ASSERT_GE(places.size(), 4u);
+    for (const auto& r : places) {
+        ASSERT_EQ(r.size(), 10u);
+        auto p = store.FindPlace(r[2]);
+        ASSERT_TRUE(p) << "MMS CODE is column 3: " << r[2];
+        // POI ID, POI TYPE, MMS CODE, 도/시, 시/구/군, 동/읍/면, 표시동, 전화, 경도, 위도
+        EXPECT_EQ(r[0], std::to_string(p->poiId));
+        EXPECT_EQ(r[1], p->type);
+        EXPECT_EQ((std::vector<std::string>{r[3], r[4], r[5], r[6]}),
+                  (std::vector<std::string>{p->area1, p->area2, p->area3, p->display}));
+        EXPECT_EQ(r[7].rfind("02-", 0), 0u) << r[7];
+        EXPECT_NEAR(Number(r[8]), p->lon, 1e-6);
+        EXPECT_NEAR(Number(r[9]), p->lat, 1e-6);
+    }
+
+    auto clients = Rows(Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""})));
+    ASSERT_EQ(clients.size(), 50u);
+    for (const auto& r : clients) {
+        ASSERT_EQ(r.size(), 15u);
+        // 회사명, 거래처명, 부서, 전화1, 전화2, 내선, MMS CODE, 도/시, 시/구/군, 동/읍/면, 표시동, 상세지명,
+        // 경도, 위도, 메모
+        auto p = store.FindPlace(r[6]);
+        ASSERT_TRUE(p) << "MMS CODE is field 7: " << r[6];
+        EXPECT_FALSE(r[0].empty());
+        EXPECT_FALSE(r[1].empty());
+        EXPECT_FALSE(r[2].empty());
+        EXPECT_EQ(r[3].rfind("02-", 0), 0u) << r[3];
+        EXPECT_EQ(r[4].rfind("010-", 0), 0u) << r[4];
+        EXPECT_EQ(r[5].find_first_not_of("0123456789"), std::string::npos) << r[5];
+        EXPECT_EQ((std::vector<std::string>{r[7], r[8], r[9], r[10], r[11]}),
+                  (std::vector<std::string>{p->area1, p->area2, p->area3, p->display, p->detail}));
+        EXPECT_NEAR(Number(r[12]), p->lon, 1e-6);
+        EXPECT_NEAR(Number(r[13]), p->lat, 1e-6);
+    }
+}
+
+TEST_F(ServicesTest, FeeColumnsFollowTheVehicleKindsAndMatchWhatTheOrderCosts) {
+    auto s = LoggedIn(kDemoLogin);
+    auto order = Order(s);
+    auto quote = Rows(Send(s, ft::kFee, Body({"K0000001", "1000", "20001", order[7], order[18]})));
+    ASSERT_EQ(quote.size(), 1u);
+    ASSERT_EQ(quote[0].size(), 8u);
+    EXPECT_EQ(quote[0][0], s.session->fields[20]) << "the origin as the server words it";
+    EXPECT_EQ(quote[0][1], "강남역");
+
+    // Fee fields 3 to 8 are 오토바이, 다마스, 라보, 화물, 지하철, 배달: the vehicle table in its order.
+    const char* const kinds[] = {"오토바이", "다마스", "라보", "화물", "지하철", "배달"};
+    auto vehicles = Rows(Send(s, ft::kBasicData, Body({"K0000001", "188"})));
+    ASSERT_EQ(vehicles.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        EXPECT_EQ(vehicles[k][1], kinds[k]);
+        order[31] = vehicles[k][0];
+        auto placed = Rows(Send(s, ft::kOrder, Body(order)));
+        ASSERT_EQ(placed.size(), 1u);
+        Statement st(*db_, "SELECT fee FROM orders WHERE order_no = ?");
+        st.Bind(1, static_cast<std::int64_t>(std::stoll(placed[0][0])));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(std::to_string(st.Int(0)), quote[0][k + 2]);
+    }
+}
+
+TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
+    auto s = LoggedIn(kDemoLogin);
+    const auto& session = s.session->fields;
+    auto order = Order(s);
+    order[27] = "총무부";
+    order[25] = "02-555-0101";
+    order[35] = "3";  // 카드
+    order[39] = "2024-05-16 10:30";
+    auto placed = Send(s, ft::kOrder, Body(order));
+    ASSERT_EQ(placed.status(), 'S') << placed.text();
+    ASSERT_EQ(OrderBook(*db_).AdvanceDispatch(now_ + 60, 60), 1) << "only the new order waits for a rider";
+
+    auto parts = Parts(Send(s, ft::kHistory, Body({"K0000001", "1000", "20001", "240515", "240515"})));
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_GE(parts[0].rows.size(), 1u);
+    std::vector<std::string> row;
+    for (std::size_t c = 0; c < parts[0].rows.fieldCount(0); ++c)
+        row.push_back(platform::Cp949ToUtf8(parts[0].rows.field(0, c)));
+    ASSERT_EQ(row.size(), 18u);
+    auto base = Store(*db_).FindPlace(session[14]);
+    ASSERT_TRUE(base);
+    std::string fee = row[10];
+    EXPECT_GT(std::stoi(fee), 0);
+
+    const std::pair<std::size_t, std::string> columns[] = {
+        {0, FormatLocalTime(now_)},  // 접수일자
+        {1, "배차"},                 // 상태
+        {2, "카드"},                 // 결제
+        {3, session[7]},             // 사용자: the user name of the session
+        {4, session[5]},             // 출발지회사명: the customer's own company for its base place
+        {5, session[20]},            // 출발지
+        {7, "강남상사"},             // 도착지회사명
+        {8, "강남역"},               // 도착지
+        {11, "0"},                   // 현금
+        {12, fee},                   // 카드
+        {16, "파손주의"},            // 메모
+        {17, "2024-05-16 10:30"},    // 예약시간
+    };
+    for (const auto& [c, value] : columns) EXPECT_EQ(row[c], value) << "column " << c + 1;
+    EXPECT_EQ(row[6].rfind(base->area1 + " " + base->area2 + " " + base->area3, 0), 0u) << row[6];
+    EXPECT_EQ(row[9].rfind("서울특별시 강남구 역삼동", 0), 0u) << row[9];
+    Statement rider(*db_, "SELECT name, phone FROM riders WHERE rider_no = ?");
+    rider.Bind(1, row[13]);
+    ASSERT_TRUE(rider.Step()) << "라이더번호 is a rider's number: " << row[13];
+    EXPECT_EQ(row[14], rider.Text(0));
+    EXPECT_EQ(row[15], rider.Text(1));
+}
+
+TEST_F(ServicesTest, AccountFieldsLandInTheirSessionFields) {
+    auto s = LoggedIn(kDemoLogin);
+    std::string memo;
+    for (int i = 0; i < 255; ++i) memo += "메";
+    memo += "a";  // 511 bytes in CP949: the most a session field holds
+    std::string place = PlaceCode("강남역");
+    // Request fields 5 to 27 as the account tab sends them.
+    std::vector<std::string> sent{"newpass1",
+                                  "회사6",
+                                  "부서7",
+                                  "사용자8",
+                                  "02-0000-0009",
+                                  "10",
+                                  "02-0000-0011",
+                                  "010-0000-0012",
+                                  "m13@ex.kr",
+                                  place,
+                                  "127.000015",
+                                  "37.000016",
+                                  "도17",
+                                  "구18",
+                                  "동19",
+                                  "표시20",
+                                  "주소21",
+                                  memo,
+                                  "88",
+                                  "계좌24",
+                                  "예금주25",
+                                  "N",
+                                  "Y"};
+    auto request = Heads(s, 4);
+    request.insert(request.end(), sent.begin(), sent.end());
+    auto ex = Send(s, ft::kAccount, Body(request));
+    ASSERT_EQ(ex.status(), 'S') << ex.text();
+
+    auto again = LoggedIn(DemoLogin{"1000", "demo", "newpass1"});
+    ASSERT_TRUE(again.session) << "field 5 is the new password";
+    auto sentField = [&sent](std::size_t n) { return sent[n - 5]; };
+    // Session fields 5 to 12 from request fields 5 to 12, 14 from 13, 15 to 28 from 14 to 27.
+    for (std::size_t field = 5; field <= 28; ++field) {
+        SCOPED_TRACE(field);
+        const std::string& got = again.session->fields[field - 1];
+        if (field == 13)
+            EXPECT_EQ(got, "현금") << "the payment type is not the user's to change";
+        else
+            EXPECT_EQ(got, sentField(field <= 12 ? field : field - 1));
+    }
+    EXPECT_EQ(s.session->fields, again.session->fields) << "the connection's session follows the update";
+
+    auto tooLong = request;
+    tooLong[21] = memo + "b";
+    auto refused = Send(again, ft::kAccount, Body(tooLong));
+    EXPECT_EQ(refused.status(), 'X');
+    EXPECT_EQ(refused.text(), text::kTooLong);
+    EXPECT_EQ(LoggedIn(DemoLogin{"1000", "demo", "newpass1"}).session->fields[22], memo);
 }
 
 }  // namespace

@@ -120,6 +120,13 @@ TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
                                                           {"--bogus", "1"},
                                                           {"--dispatch-seconds", "x"}})
         EXPECT_FALSE(ParseOptions(bad, error)) << bad[0];
+    // The message names what is wrong, also for an unknown option at the end of the line.
+    for (auto [args, message] :
+         {std::pair{std::vector<std::string>{"--port", "1", "--bogus"}, "unknown option --bogus"},
+          std::pair{std::vector<std::string>{"--db"}, "missing value for --db"}}) {
+        EXPECT_FALSE(ParseOptions(args, error));
+        EXPECT_EQ(error, message);
+    }
 }
 
 }  // namespace
