@@ -164,6 +164,30 @@ TEST_F(Worker, NullTargetPerformsTheRequestSilently) {
     EXPECT_EQ(peer.Requests()[0].body, "silent\x01");
 }
 
+TEST_F(Worker, MalformedPacketsAreRefusedAndTheWorkerKeepsRunning) {
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet negative(283, "q\x01");
+    negative.length = -1;
+    Packet noData(283);
+    noData.length = 5;
+    // A null request is the worker's own end marker: taken from a caller it would end the worker.
+    NetPacket* const bad[] = {nullptr, &negative, &noData};
+    for (NetPacket* p : bad) {
+        Reply reply;
+        EXPECT_FALSE(net.RequestAsync(p, nullptr));
+        EXPECT_EQ(net.ErrorNo(), EINVAL);
+        EXPECT_FALSE(net.Request(p, &reply));
+        EXPECT_EQ(net.ErrorNo(), EINVAL);
+    }
+    Recorder recorder;
+    Packet request(283, "q\x01");
+    ASSERT_TRUE(net.RequestAsync(&request, recorder.Target()));
+    ASSERT_TRUE(recorder.WaitFor(WM_NET_REPLY));
+    EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
 TEST_F(Worker, FailedReceptionIsReportedAndTheNextRequestStartsClean) {
     int served = 0;
     peer.onRequest = [&served](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
