@@ -1,13 +1,12 @@
 #include "app/qtmessageboxes.h"
 
-#include <QMessageBox>
-
 namespace app {
 
 QtMessageBoxes::QtMessageBoxes(QString caption, QWidget* owner)
     : caption_(std::move(caption)), owner_(owner) {}
 
-BoxAnswer QtMessageBoxes::Show(const QString& text, BoxIcon icon, BoxButtons buttons) {
+std::unique_ptr<QMessageBox> QtMessageBoxes::Build(const QString& text, BoxIcon icon,
+                                                   BoxButtons buttons) const {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
         case BoxIcon::None:
@@ -30,9 +29,13 @@ BoxAnswer QtMessageBoxes::Show(const QString& text, BoxIcon icon, BoxButtons but
     // The texts carry Windows line ends; a lone '\r' would otherwise show as nothing.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(qicon, caption_, shown, qbuttons, owner_);
-    if (buttons == BoxButtons::YesNo) box.setDefaultButton(QMessageBox::Yes);
-    const int answer = box.exec();
+    auto box = std::make_unique<QMessageBox>(qicon, caption_, shown, qbuttons, owner_);
+    if (buttons == BoxButtons::YesNo) box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
+BoxAnswer QtMessageBoxes::Show(const QString& text, BoxIcon icon, BoxButtons buttons) {
+    const int answer = Build(text, icon, buttons)->exec();
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
     return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }

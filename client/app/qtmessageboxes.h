@@ -1,6 +1,8 @@
 #pragma once
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "app/messageboxes.h"
 
@@ -12,6 +14,8 @@ class QtMessageBoxes final : public MessageBoxes {
     explicit QtMessageBoxes(QString caption, QWidget* owner = nullptr);
     void SetOwner(QWidget* owner) { owner_ = owner; }
     BoxAnswer Show(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+    // The box that Show runs, not yet shown; the screens tool renders it.
+    std::unique_ptr<QMessageBox> Build(const QString& text, BoxIcon icon, BoxButtons buttons) const;
 
   private:
     QString caption_;

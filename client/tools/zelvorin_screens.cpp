@@ -2,13 +2,14 @@
 // "Trovanex.ini" in the working directory points at. A developer tool; not shipped.
 #include <QDir>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
 
 #include "app/clogindlg.h"
 #include "app/cmerintaapp.h"
 #include "app/cmerintadlg.h"
+#include "app/qtmessageboxes.h"
+#include "app/servicecaller.h"
 #include "app/tabcontrol.h"
 
 namespace {
@@ -62,12 +63,35 @@ int main(int argc, char** argv) {
         if (!login.OnOK()) return 1;
     }
 
-    // A box as the login shows it when the server refuses, in the real toolkit's look.
+    // The boxes of the start-up as the program builds them: login refusals, the version notice and the
+    // basic-data failure pair, with their texts as the library and the main window give them.
     {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("주문 접수 프로그램"),
-                        QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."), QMessageBox::Ok);
-        box.show();
-        ok &= Save(box, out, QStringLiteral("login-refused.png"));
+        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        const struct {
+            const char* file;
+            QString text;
+            app::BoxIcon icon;
+        } shown[] = {
+            {"box-login-refused.png", QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."),
+             app::BoxIcon::Warning},
+            {"box-login-update.png",
+             QStringLiteral("프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다."),
+             app::BoxIcon::Warning},
+            {"box-network-init.png", QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"),
+             app::BoxIcon::Error},
+            {"box-basicdata-error.png",
+             app::TransportErrorText("CMerintaDlg::GetBasicData",
+                                     app::BasicData::RequestText(app::BasicTable::GoodsType, "10001")),
+             app::BoxIcon::Error},
+            {"box-basicdata-restart.png",
+             QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요"),
+             app::BoxIcon::Warning},
+        };
+        for (const auto& b : shown) {
+            auto box = real.Build(b.text, b.icon, app::BoxButtons::Ok);
+            box->show();
+            ok &= Save(*box, out, QString::fromLatin1(b.file));
+        }
     }
 
     main.FinishLogin();
