@@ -23,6 +23,9 @@ TEST_F(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     auto orders = OrderBook(*db_).CountOrders();
     EXPECT_GT(orders, 100);
     EXPECT_EQ(db_->UserVersion(), kSchemaVersion);
+    Statement mode(*db_, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "wal") << "readers never wait for a committing order";
     {
         Database again(dir_.file("orders.db"));
         PrepareDatabase(again, now_ + 86400);
