@@ -112,7 +112,7 @@ TEST_F(ClientDlgTest, RunsTheWorkerAndEndsWithOk) {
     Shot(dlg, "clientdlg.png");
 }
 
-TEST_F(ClientDlgTest, EscapeMidUpdateLetsTheFileFinishThenEndsWithCancelWhileEnterDoesNothing) {
+TEST_F(ClientDlgTest, EscapeOrCloseMidUpdateLetsTheFileFinishThenEndsWithCancelWhileEnterDoesNothing) {
     GateSleeper gate(3);  // pauses: the start message, then the start of a.dll and of sub/b.dll
     CClientDlg dlg(app, log, gate, boxes);
     dlg.SetVersionFileName("version.dat");
@@ -129,6 +129,8 @@ TEST_F(ClientDlgTest, EscapeMidUpdateLetsTheFileFinishThenEndsWithCancelWhileEnt
         Shot(dlg, "clientdlg-working.png");
         QTest::keyClick(&dlg, Qt::Key_Return);
         QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.CancelRequested());
+        EXPECT_FALSE(dlg.close()) << "a close request, too, only asks the worker to stop";
         visibleAfterKeys = dlg.isVisible();
         gate.Open();
     });

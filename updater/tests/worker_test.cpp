@@ -99,7 +99,8 @@ TEST_F(WorkerTest, InstallsIntoSubFoldersAndRewritesTheVersionFile) {
     EXPECT_EQ(view.texts.back().first, "현재:3 / 전체:3");
     EXPECT_EQ(view.fileRanges, (std::vector<std::int64_t>{5, 4, 6}));
     EXPECT_EQ(view.overall, 5 + 4 + static_cast<std::int64_t>(std::string("안내").size()));
-    EXPECT_EQ(ErrorPauses(), 0);
+    EXPECT_EQ(sleeper.pauses, (std::vector<int>{100, 100, 100, 100}))
+        << "after the start and before each file";
     const std::string logText = Log();
     EXPECT_NE(logText.find("] - 업데이트 시작\r\n"), std::string::npos);
     EXPECT_NE(logText.find("업데이트 파일 : " + dir.path() + "sub/dir/x.dll\r\n"), std::string::npos);
@@ -164,7 +165,8 @@ TEST_P(WorkerFailureTest, FailedFileIsSkippedKeptAndRetriedNextTime) {
     ASSERT_EQ(statuses.size(), 5u);
     EXPECT_EQ(statuses[3], c.status);
     EXPECT_EQ(view.texts[4].first, "현재:3 / 전체:3") << "the counter counts files started";
-    EXPECT_EQ(ErrorPauses(), 1);
+    EXPECT_EQ(sleeper.pauses, (std::vector<int>{100, 100, 100, 3777, 100})) << "the failure stays readable";
+    EXPECT_EQ(view.overall, 3 + 20 + 4) << "a failed file's listed size counts as done";
     std::string logLine = c.logLine;
     if (auto at = logLine.find("{dir}"); at != std::string::npos) logLine.replace(at, 5, dir.path());
     EXPECT_NE(Log().find("] - " + logLine + "\r\n"), std::string::npos) << Log();
