@@ -146,6 +146,8 @@ class WorkerFailureTest : public WorkerTest, public ::testing::WithParamInterfac
 TEST_P(WorkerFailureTest, FailedFileIsSkippedKeptAndRetriedNextTime) {
     const FailureCase& c = GetParam();
     WriteFile(dir.path() + "blocker", "a plain file where a folder is needed");
+    WriteFile(dir.path() + "stuck.dll.tmp/inside", "a folder where the temporary file belongs");
+    WriteFile(dir.path() + "held.dll/inside", "a folder where the file belongs");
     WriteFile(dir.path() + "b.dll", "installed b");
     WriteFile(dir.path() + "version.dat", "b.dll|1\n");
     const std::string body = "new content of the file";
@@ -188,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"folder cannot be made", "blocker/b.dll", TestServer::Mode::Normal, true,
                                   false, "파일 열기 실패: blocker/b.dll. 에러코드: 20",
                                   "CFile Open - 파일 열기 실패 : {dir}blocker/b.dll, 20"},
+                      FailureCase{"temporary file cannot be made", "stuck.dll", TestServer::Mode::Normal,
+                                  true, false, "파일 열기 실패: stuck.dll. 에러코드: 21",
+                                  "CFile Open - 파일 열기 실패 : {dir}stuck.dll, 21"},
+                      FailureCase{"file cannot be put in place", "held.dll", TestServer::Mode::Normal, true,
+                                  false, "파일 저장 실패: held.dll. 에러코드: 21",
+                                  "MoveFileEx - 파일 저장 실패 : {dir}held.dll, 21"},
                       FailureCase{"name leaves the folder", "../b.dll", TestServer::Mode::Normal, true, false,
                                   "잘못된 파일 이름: ../b.dll", "파일 이름 이상 : ../b.dll"},
                       FailureCase{"absolute name", "/tmp/b.dll", TestServer::Mode::Normal, true, false,
