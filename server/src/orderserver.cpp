@@ -64,7 +64,16 @@ void OrderServer::Run() {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors or memory, the waiting peer stays queued and the listening socket stays
+            // readable: without a pause this loop would spin until a connection ends.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                LogLine(std::string("accept: ") + std::strerror(errno) + "; waiting for a connection to end");
+                pollfd wake{wakePipe_[0], POLLIN, 0};
+                ::poll(&wake, 1, 200);
+            }
+            continue;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         // A peer that stops reading must not hold its thread forever.

@@ -7,7 +7,8 @@
 namespace server {
 
 // CP949 bytes of a stored text. Stored texts came from the wire or from our own data, so they always
-// have a CP949 form; a text that somehow has none is sent with '?' for the bad part rather than dropped.
+// have a CP949 form; a text that somehow has none (a file edited by hand) keeps its ASCII and shows '?'
+// for every other byte rather than being dropped.
 std::string ToWire(std::string_view utf8);
 
 // UTF-8 of a received text, or nullopt when the bytes are not valid CP949 (a lossy conversion would
