@@ -1,5 +1,7 @@
 #include "app/qtmessageboxes.h"
 
+#include <QApplication>
+
 namespace app {
 
 QtMessageBoxes::QtMessageBoxes(QString caption, QWidget* owner)
@@ -29,7 +31,11 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(const QString& text, BoxIcon 
     // The texts carry Windows line ends; a lone '\r' would otherwise show as nothing.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto box = std::make_unique<QMessageBox>(qicon, caption_, shown, qbuttons, owner_);
+    // Over the dialog the user is working in (the login comes before the main window shows); a hidden
+    // owner would place the box by a window that is not on the screen.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && owner_ && owner_->isVisible()) parent = owner_;
+    auto box = std::make_unique<QMessageBox>(qicon, caption_, shown, qbuttons, parent);
     if (buttons == BoxButtons::YesNo) box->setDefaultButton(QMessageBox::Yes);
     return box;
 }

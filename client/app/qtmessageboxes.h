@@ -8,7 +8,7 @@
 
 namespace app {
 
-// Modal QMessageBox over the owner window (or none, before the main window exists).
+// Modal QMessageBox over the dialog in use, else over the owner window once it shows.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     explicit QtMessageBoxes(QString caption, QWidget* owner = nullptr);

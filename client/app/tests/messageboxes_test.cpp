@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/qtmessageboxes.h"
+
+namespace {
+
+TEST(QtMessageBoxes, BoxesOpenOverTheDialogInUseElseOverTheShownOwner) {
+    QWidget owner;
+    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"), &owner);
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->parentWidget(),
+              nullptr)
+        << "an owner that never showed places nothing";
+
+    owner.show();
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->parentWidget(),
+              &owner);
+
+    QDialog login;
+    login.setModal(true);
+    login.show();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Warning, app::BoxButtons::Ok)->parentWidget(),
+              &login);
+}
+
+TEST(QtMessageBoxes, BuildsTheCaptionIconButtonsAndLineEnds) {
+    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    const auto box =
+        boxes.Build(QStringLiteral("프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다."),
+                    app::BoxIcon::Information, app::BoxButtons::YesNo);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("주문 접수 프로그램"));
+    EXPECT_EQ(box->text(),
+              QStringLiteral("프로그램이 업데이트 되었습니다.\n업데이트후 사용하시기 바랍니다."));
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+
+    const std::pair<app::BoxIcon, QMessageBox::Icon> icons[] = {
+        {app::BoxIcon::None, QMessageBox::NoIcon},
+        {app::BoxIcon::Warning, QMessageBox::Warning},
+        {app::BoxIcon::Error, QMessageBox::Critical},
+        {app::BoxIcon::Question, QMessageBox::Question}};
+    for (const auto& [ours, theirs] : icons) {
+        const auto b = boxes.Build(QStringLiteral("x"), ours, app::BoxButtons::Ok);
+        EXPECT_EQ(b->icon(), theirs);
+        EXPECT_EQ(b->standardButtons(), QMessageBox::Ok);
+    }
+}
+
+}  // namespace
