@@ -36,7 +36,8 @@ RowList ParseRowList(std::string_view text) {
     long long count = 0;
     auto [ptr, ec] = std::from_chars(q, countEnd, count);
     if (ptr == q) return list;
-    if (ec == std::errc::result_out_of_range) count = 0x7fffffff;
+    // Out of range: a huge count still means "every row there is", a huge negative one none.
+    if (ec == std::errc::result_out_of_range) count = *q == '-' ? 0 : 0x7fffffff;
     if (count <= 0) return list;
 
     list.text_.assign(countEnd + 1, end);

@@ -57,6 +57,11 @@ TEST(RowList, Cases) {
          "1\x02"
          "a\x01",
          {{"1", "a"}}},
+        {"negative count beyond 64 bits",
+         "-99999999999999999999999\x01"
+         "1\x02"
+         "a\x01",
+         {}},
         // A row whose fields run out reads the missing ones as empty.
         {"short row",
          "1\x01"
