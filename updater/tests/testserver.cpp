@@ -63,6 +63,9 @@ TestServer::TestServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("no port for the test server");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing until the loop has begun, and a test that ends quickly would then wait forever
+    // on the thread.
+    while (!server_.is_running()) std::this_thread::yield();
 }
 
 TestServer::~TestServer() {
