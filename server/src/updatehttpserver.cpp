@@ -1,6 +1,7 @@
 #include "updatehttpserver.h"
 
 #include <httplib.h>
+#include <chrono>
 
 #include <algorithm>
 #include <fstream>
@@ -79,12 +80,21 @@ bool UpdateHttpServer::Listen(const std::string& address, int port, std::string&
 }
 
 void UpdateHttpServer::Start() {
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    listening_ = true;
+    thread_ = std::thread([this] {
+        http_->listen_after_bind();
+        listening_ = false;
+    });
 }
 
 void UpdateHttpServer::Stop() {
     if (!http_) return;
-    http_->stop();
+    // The HTTP library ignores a stop that comes before its listen loop has started, so repeat it until
+    // the loop has ended.
+    while (listening_) {
+        http_->stop();
+        if (listening_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (thread_.joinable()) thread_.join();
 }
 

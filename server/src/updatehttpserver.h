@@ -1,5 +1,6 @@
 #pragma once
 // Read-only HTTP serving of the update folder for the updater, under "/vsq/_update_quick/".
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ class UpdateHttpServer {
     std::filesystem::path root_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
+    std::atomic<bool> listening_{false};
     int port_ = 0;
 };
 
