@@ -117,8 +117,14 @@ void CNet::ReleaseBusy() {
     bool queued;
     {
         std::lock_guard lock(mutex_);
-        busy_ = false;
         queued = !queue_.empty();
+        // A queued request goes next: busy passes straight on to the worker, so that a caller's next
+        // request, arriving before the worker wakes, is refused with 54 instead of overtaking it again
+        // and again.
+        if (queued && queue_.front().request)
+            busyHandedOn_ = true;
+        else
+            busy_ = false;
     }
     // Waking an idle worker after every request would cost a thread switch per round trip.
     if (queued) workChanged_.notify_all();

@@ -118,6 +118,7 @@ class CNet {
     std::condition_variable idle_;         // a caller left or the worker ended
     std::deque<Job> queue_;
     bool busy_ = false;
+    bool busyHandedOn_ = false;  // busy kept set for the worker's queued request (see ReleaseBusy)
     int callers_ = 0;
     bool workerDone_ = false;
     std::unique_ptr<CNet> orphan_;

@@ -49,11 +49,13 @@ void CNet::Run() {
             std::unique_lock lock(mutex_);
             // Waits while a synchronous exchange holds busy instead of spinning on it; the end marker
             // needs no socket and is taken at once.
-            workChanged_.wait(lock,
-                              [this] { return !queue_.empty() && (!busy_ || !queue_.front().request); });
+            workChanged_.wait(lock, [this] {
+                return !queue_.empty() && (!busy_ || busyHandedOn_ || !queue_.front().request);
+            });
             job = queue_.front();
             queue_.pop_front();
             if (!job.request) return;
+            busyHandedOn_ = false;
             busy_ = true;
         }
         Perform(job.target, job.request);

@@ -294,11 +294,17 @@ TEST_F(Worker, RequestQueuedDuringASynchronousRequestStartsRightAfterIt) {
     ASSERT_TRUE(net.Request(&sync, &reply));
     EXPECT_TRUE(queuedOk);
     EXPECT_EQ(reply.Text(), "sync\x01");
+    // The caller's next request comes at once, yet the queued one goes first: it is refused with 54
+    // until the worker is done, never sent ahead of the waiting request.
+    Packet next(267, "next\x01");
+    Reply nextReply;
+    ASSERT_TRUE(peer.WaitFor([&] { return net.Request(&next, &nextReply); }));
     ASSERT_TRUE(recorder.WaitFor(WM_NET_REPLY));
     EXPECT_EQ(recorder.Notes().back().text, "queued\x01");
     auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].body, "queued\x01");
+    EXPECT_EQ(requests[2].body, "next\x01");
 }
 
 TEST_F(Worker, FreeWhileTheWorkerIsInsideANotification) {
