@@ -17,17 +17,7 @@ using testsupport::RecordingBoxes;
 using testsupport::ScriptedPeer;
 using testsupport::TempWorkFolder;
 
-class MainWindowTest : public ::testing::Test {
-  protected:
-    void LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
-        folder_.WriteServer(peer.port());
-        ASSERT_TRUE(testsupport::LogInThroughDialog(main, boxes_))
-            << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    }
-
-    TempWorkFolder folder_;
-    RecordingBoxes boxes_;
-};
+using MainWindowTest = testsupport::LoginFixture;
 
 // Each basic-data request answered with rows naming the service code it asked for.
 PeerReply TableOf(const PeerRequest& request) {

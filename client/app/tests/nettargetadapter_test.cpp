@@ -72,17 +72,7 @@ TEST(NetTargetAdapter, ShutdownReleasesAWaitingWorkerAndSilencesLaterCalls) {
 
 // The library's worker reports an asynchronous request through the adapter; the packet stays in
 // PendingRequests until the final notification.
-class AsyncRequestTest : public ::testing::Test {
-  protected:
-    void LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
-        folder_.WriteServer(peer.port());
-        ASSERT_TRUE(testsupport::LogInThroughDialog(main, boxes_))
-            << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    }
-
-    TempWorkFolder folder_;
-    RecordingBoxes boxes_;
-};
+using AsyncRequestTest = testsupport::LoginFixture;
 
 TEST_F(AsyncRequestTest, RepliesArriveOnTheUiThreadAndTheFinalOneFreesThePacket) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {

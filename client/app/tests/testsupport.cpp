@@ -14,6 +14,7 @@
 #include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
 #include "platform/profile.h"
+#include "scriptedpeer.h"
 
 namespace testsupport {
 namespace {
@@ -87,6 +88,11 @@ bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
     dlg.loginIdEdit()->setText(QStringLiteral("demo"));
     dlg.passwordEdit()->setText(QStringLiteral("pw"));
     return dlg.OnOK();
+}
+
+void LoginFixture::LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
+    folder_.WriteServer(peer.port());
+    ASSERT_TRUE(LogInThroughDialog(main, boxes_)) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/messageboxes.h"
 
 namespace app {
@@ -49,5 +51,16 @@ class TempWorkFolder {
 // Runs the main window's login as the user would: remembered identifiers, then the dialog with
 // branch "1000", ID "demo" and a password typed, OK pressed. True when logged in.
 bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes);
+
+class ScriptedPeer;
+
+// A work folder and recorded message boxes, with a login of the main window against a scripted peer.
+class LoginFixture : public ::testing::Test {
+  protected:
+    void LogIn(ScriptedPeer& peer, app::CMerintaDlg& main);
+
+    TempWorkFolder folder_;
+    RecordingBoxes boxes_;
+};
 
 }  // namespace testsupport
