@@ -197,6 +197,29 @@ TEST_F(ProtocolTest, ReplyEchoesTheRequestType) {
     EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 6)), "교대역");
 }
 
+TEST_F(ProtocolTest, TextsThatAreNotCp949AreRefusedAndTheServerGoesOnServing) {
+    // A2 E8 is the pair on which the system's CP949 decoder loses its place.
+    const std::string bad = "\xA2\xE8\x41";
+    {
+        RawClient c(server_.port());
+        c.ReadGreeting();
+        ASSERT_TRUE(c.SendFrame(1, "\xA2\xE8\x01\x01\x01"));
+        auto refusal = c.ReadFrame();
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->status, 'X');
+    }
+    ExpectServing();
+    {
+        RawClient c(server_.port());
+        ASSERT_TRUE(c.Login("1000", "demo", "demo1234"));
+        ASSERT_TRUE(c.SendFrame(13, protocol::BuildRequest({"C11153", "O96271", bad})));
+        auto reply = c.ReadFrame();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->type, 13);
+    }
+    ExpectServing();
+}
+
 TEST_F(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
