@@ -131,6 +131,9 @@ class TempFileSink final : public HttpResponseHandler {
             return Result(false);
         }
         logLine_ = Format("업데이트 파일 : %s", target_.c_str());
+        // Lists of other servers may carry other data in the hash field; the file is taken as listed,
+        // but the log must not let it pass for a checked one.
+        if (entry_.unreadableHash) logLine_ += " (검증 안 됨: 해시 형식 이상)";
         return Result(true);
     }
 

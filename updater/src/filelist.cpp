@@ -44,11 +44,15 @@ std::int32_t LeadingNumber(std::string_view s) {
     return static_cast<std::int32_t>(n);
 }
 
-bool IsSha256Hex(std::string_view s) {
-    if (s.size() != 64) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+// The hash in lowercase hex, whatever case the list used; empty when the text is no SHA-256.
+std::string Sha256Hex(std::string_view s) {
+    if (s.size() != 64) return {};
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    }
+    return out;
 }
 
 }  // namespace
@@ -86,7 +90,8 @@ FileList ParseServerList(std::string_view text, const VersionMap& local) {
         if (auto bar3 = after.find('|'); bar3 != std::string_view::npos) {
             std::string_view hash = Trim(after.substr(bar3 + 1));
             hash = hash.substr(0, hash.find('|'));
-            if (IsSha256Hex(hash)) e.sha256 = std::string(hash);
+            e.sha256 = Sha256Hex(hash);
+            e.unreadableHash = e.sha256.empty() && !hash.empty();
         }
         e.keepInVersionFile = true;
         auto it = local.find(e.name);

@@ -106,14 +106,29 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(ServerList, OptionalHashIsTakenOnlyInItsExactForm) {
-    const std::string hash(64, 'a');
-    FileList list =
-        ParseServerList("cap\na|1|2|" + hash + "\nb|1|2|" + std::string(64, 'A') + "\nc|1|2|abc", {});
-    ASSERT_EQ(list.entries.size(), 3u);
-    EXPECT_EQ(list.entries[0].sha256, hash);
-    EXPECT_EQ(list.entries[1].sha256, "");
-    EXPECT_EQ(list.entries[2].sha256, "");
+TEST(ServerList, OptionalHashIsTakenInEitherCaseAndAnythingElseIsMarkedUnverified) {
+    const std::string lower = "0123456789abcdef" + std::string(48, 'a');
+    const std::string upper = "0123456789ABCDEF" + std::string(48, 'A');
+    struct Case {
+        std::string field;
+        std::string sha256;
+        bool unreadable;
+    } cases[] = {
+        {"", "", false},  // no fourth field at all
+        {"|" + lower, lower, false},
+        {"|" + upper, lower, false},
+        {"|" + upper + "|more", lower, false},
+        {"|", "", false},
+        {"|abc", "", true},
+        {"|" + lower.substr(1) + "g", "", true},
+        {"|" + lower + "0", "", true},
+    };
+    for (const auto& c : cases) {
+        FileList list = ParseServerList("cap\na|1|2" + c.field, {});
+        ASSERT_EQ(list.entries.size(), 1u) << c.field;
+        EXPECT_EQ(list.entries[0].sha256, c.sha256) << c.field;
+        EXPECT_EQ(list.entries[0].unreadableHash, c.unreadable) << c.field;
+    }
 }
 
 TEST(VersionFile, BytesListKeptEntriesInCp949WithLf) {

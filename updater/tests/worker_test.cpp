@@ -202,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "잘못된 파일 이름: /tmp/b.dll", "파일 이름 이상 : /tmp/b.dll"}),
     [](const ::testing::TestParamInfo<FailureCase>& tp) { return "case" + std::to_string(tp.index); });
 
+TEST_F(WorkerTest, UpperCaseHashIsCheckedAndAHashOfAnotherFormIsLoggedAsUnverified) {
+    std::string upper = Sha256("tampered");
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    List("cap\na.dll|1|8|" + upper + "\nb.dll|1|3|md5:0cc175b9c0f1b6a831c399e269772661\n");
+    Publish("a.dll", "modified");
+    Publish("b.dll", "bbb");
+    Run();
+    EXPECT_FALSE(Exists(dir.path() + "a.dll"));
+    EXPECT_EQ(Installed("b.dll"), "bbb");
+    EXPECT_EQ(ReadFile(dir.path() + "version.dat"), "b.dll|1\n");
+    EXPECT_NE(Log().find("] - 파일 검증 실패 : " + dir.path() + "a.dll\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("] - 업데이트 파일 : " + dir.path() + "b.dll (검증 안 됨: 해시 형식 이상)\r\n"),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(WorkerTest, LinkInsideTheFolderCannotLeadOutside) {
     test::TempDir outside;
     ASSERT_EQ(::symlink(outside.path().c_str(), (dir.path() + "link").c_str()), 0);
