@@ -1,9 +1,10 @@
 // Download of a file set through the update worker beside `curl -o` of the same files from the same
-// loopback server, and the worker's peak memory growth for a small and a large set.
+// loopback server, the worker's peak memory growth for a small and a large set, and the peak memory
+// growth of the serving side.
 //
-// The server runs in a child process, so that its buffers do not count towards the updater's memory.
+// The server is a real order-server process serving the update folder, so that its buffers do not
+// count towards the updater's memory and its own memory can be read from outside.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "merinta.h"
+#include "serverprocess.h"
 #include "serverurls.h"
 #include "updatelog.h"
 #include "updateview.h"
@@ -36,6 +38,7 @@ constexpr int kFiles = 4;
 
 fs::path g_root;  // served as /vsq/_update_quick/
 int g_port = 0;
+std::string g_serverPid;
 
 void MakeSet(int mib) {
     const fs::path folder = g_root / ("tessaroCustPC/set" + std::to_string(mib));
@@ -56,48 +59,16 @@ void MakeSet(int mib) {
     std::ofstream(g_root / ("set" + std::to_string(mib) + ".list"), std::ios::binary) << list;
 }
 
-// Streams files from g_root with their length, a piece at a time.
-[[noreturn]] void ServeChild(int portPipe) {
-    httplib::Server server;
-    server.Get("/vsq/_update_quick/(.*)", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string rel = req.matches[1];
-        if (rel.find("..") != std::string::npos) {
-            res.status = 404;
-            return;
-        }
-        int fd = ::open((g_root / rel).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            res.status = 404;
-            return;
-        }
-        const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
-        res.set_content_provider(
-            size, "application/octet-stream",
-            [fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                static thread_local std::vector<char> buf(1 << 20);
-                ssize_t n = ::pread(fd, buf.data(), std::min(length, buf.size()), static_cast<off_t>(offset));
-                if (n <= 0) return false;
-                return sink.write(buf.data(), static_cast<std::size_t>(n));
-            },
-            [fd](bool) { ::close(fd); });
-    });
-    int port = server.bind_to_any_port("127.0.0.1");
-    if (::write(portPipe, &port, sizeof port) != sizeof port) _exit(1);
-    ::close(portPipe);
-    server.listen_after_bind();
-    _exit(0);
-}
-
-long ReadStatusKib(const char* key) {
-    std::ifstream in("/proc/self/status");
+long ReadStatusKib(const char* key, const std::string& process = "self") {
+    std::ifstream in("/proc/" + process + "/status");
     std::string line;
     while (std::getline(in, line))
         if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
     return 0;
 }
 
-void ResetPeakRss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+void ResetPeakRss(const std::string& process = "self") {
+    std::ofstream("/proc/" + process + "/clear_refs") << "5";
 }
 
 class NullView final : public updater::UpdateView {
@@ -182,6 +153,56 @@ double RunCurlOnce(int mib) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// What the paired run measured, for the target lines printed after the table.
+struct PairFigures {
+    int mib = 0;
+    int pairs = 0;
+    double curlMedian = 0, workerMedian = 0;
+    double workerPeakMiB = 0, serverPeakMiB = 0;
+};
+PairFigures g_pairs;
+
+// Each iteration downloads the set with curl and then with the worker, so that a change in the machine's
+// load or cache state falls on both alike; the table and the ratio come from the same medians.
+void BM_WorkerBesideCurl(benchmark::State& state) {
+    const int mib = static_cast<int>(state.range(0));
+    std::vector<double> curl, worker;
+    long workerPeak = 0, serverPeak = 0;
+    for (auto _ : state) {
+        const long serverBefore = ReadStatusKib("VmRSS:", g_serverPid);
+        ResetPeakRss(g_serverPid);
+        double c = RunCurlOnce(mib);
+        long growth = 0;
+        double w = RunWorkerOnce(mib, growth);
+        serverPeak = std::max(serverPeak, ReadStatusKib("VmHWM:", g_serverPid) - serverBefore);
+        if (c < 0 || w < 0) {
+            state.SkipWithError(c < 0 ? "curl failed" : "update worker failed");
+            return;
+        }
+        curl.push_back(c);
+        worker.push_back(w);
+        workerPeak = std::max(workerPeak, growth);
+        state.SetIterationTime(w);
+    }
+    state.SetBytesProcessed(state.iterations() * kFiles * (std::int64_t(mib) << 20));
+    g_pairs = {mib,
+               static_cast<int>(curl.size()),
+               Median(curl),
+               Median(worker),
+               workerPeak / 1024.0,
+               serverPeak / 1024.0};
+    state.counters["curl_median_ms"] = g_pairs.curlMedian * 1000;
+    state.counters["worker_median_ms"] = g_pairs.workerMedian * 1000;
+    state.counters["ratio"] = g_pairs.curlMedian / g_pairs.workerMedian;
+    state.counters["peak_rss_growth_MiB"] = g_pairs.workerPeakMiB;
+    state.counters["server_peak_growth_MiB"] = g_pairs.serverPeakMiB;
+}
+
 void BM_UpdateWorker(benchmark::State& state) {
     const int mib = static_cast<int>(state.range(0));
     long peakGrowthKib = 0;
@@ -199,45 +220,7 @@ void BM_UpdateWorker(benchmark::State& state) {
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowthKib) / 1024.0;
 }
 
-void BM_CurlOutput(benchmark::State& state) {
-    const int mib = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        double seconds = RunCurlOnce(mib);
-        if (seconds < 0) {
-            state.SkipWithError("curl failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * kFiles * (std::int64_t(mib) << 20));
-}
-
-// The ratio alternates the two downloads, so that a change in the machine's load or cache state falls on
-// both alike, and compares the medians.
-void PrintRatio(int mib, int pairs) {
-    std::vector<double> curl, worker;
-    for (int i = 0; i < pairs; ++i) {
-        long growth = 0;
-        double c = RunCurlOnce(mib);
-        double w = RunWorkerOnce(mib, growth);
-        if (c < 0 || w < 0) {
-            std::printf("updater/curl ratio: a download failed\n");
-            return;
-        }
-        curl.push_back(c);
-        worker.push_back(w);
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf(
-        "updater/curl throughput ratio (%d MiB, median of %d alternating pairs): %.2f (target >= 0.9)\n",
-        kFiles * mib, pairs, median(curl) / median(worker));
-}
-
-BENCHMARK(BM_CurlOutput)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_UpdateWorker)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WorkerBesideCurl)->Arg(64)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_UpdateWorker)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
@@ -249,24 +232,32 @@ int main(int argc, char** argv) {
     MakeSet(64);  // 4 × 64 MiB = 256 MiB
     MakeSet(1);
 
-    int fds[2];
-    if (::pipe(fds) != 0) return 1;
-    pid_t server = ::fork();
-    if (server == 0) {
-        ::close(fds[0]);
-        ServeChild(fds[1]);
+    ServerProcess server;
+    if (!server.Start(ORDER_SERVER_BIN, (fs::path(folder) / "orders.db").string(),
+                      {"--update-root", g_root.string(), "--http-port", "0"})) {
+        std::fprintf(stderr, "order-server did not start\n");
+        return 1;
     }
-    ::close(fds[1]);
-    if (::read(fds[0], &g_port, sizeof g_port) != sizeof g_port || g_port <= 0) return 1;
-    ::close(fds[0]);
+    g_port = server.httpPort();
+    g_serverPid = std::to_string(server.pid());
 
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    PrintRatio(64, 7);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
+    if (g_pairs.pairs > 0) {
+        std::printf(
+            "updater/curl throughput ratio (%d MiB, median of %d alternating pairs: curl %.0f ms, "
+            "updater %.0f ms): %.2f (target >= 0.9)\n",
+            kFiles * g_pairs.mib, g_pairs.pairs, g_pairs.curlMedian * 1000, g_pairs.workerMedian * 1000,
+            g_pairs.curlMedian / g_pairs.workerMedian);
+        std::printf("updater peak memory growth while installing %d MiB: %.1f MiB (target <= 16)\n",
+                    kFiles * g_pairs.mib, g_pairs.workerPeakMiB);
+        std::printf("order-server peak memory growth while serving %d MiB twice: %.1f MiB (target <= 16)\n",
+                    kFiles * g_pairs.mib, g_pairs.serverPeakMiB);
+    }
+    server.Stop(SIGTERM);
     fs::remove_all(folder);
     return 0;
 }

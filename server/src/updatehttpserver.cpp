@@ -1,11 +1,13 @@
 #include "updatehttpserver.h"
 
+#include <fcntl.h>
 #include <httplib.h>
-#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "log.h"
@@ -49,14 +51,30 @@ UpdateHttpServer::UpdateHttpServer(fs::path root)
             LogLine("http " + req.method + " " + req.path + " 404");
             return;
         }
-        std::ifstream in(*path, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
+        // Files are sent from disk a piece at a time: memory stays flat whatever their size.
+        int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0) ::close(fd);
             res.status = 500;
+            LogLine("http " + req.method + " " + req.path + " 500");
             return;
         }
-        res.set_content(std::move(data), "application/octet-stream");
-        LogLine("http " + req.method + " " + req.path + " 200 " + std::to_string(res.body.size()) + " bytes");
+        const auto size = static_cast<std::size_t>(st.st_size);
+        res.set_content_provider(
+            size, "application/octet-stream",
+            [fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                char buf[kChunkBytes];
+                ssize_t n;
+                do {
+                    n = ::pread(fd, buf, std::min(length, sizeof buf), static_cast<off_t>(offset));
+                } while (n < 0 && errno == EINTR);
+                // A file cut short under our feet ends the connection: the client sees a short body.
+                if (n <= 0) return false;
+                return sink.write(buf, static_cast<std::size_t>(n));
+            },
+            [fd](bool) { ::close(fd); });
+        LogLine("http " + req.method + " " + req.path + " 200 " + std::to_string(size) + " bytes");
     });
 }
 

@@ -15,6 +15,8 @@ class Server;
 namespace server {
 
 inline constexpr const char* kUpdatePrefix = "/vsq/_update_quick/";
+// Files are read from disk and sent in pieces of this size.
+inline constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // The file under root that a (URL-decoded) relative request path names, or nullopt when the path is
 // empty, absolute, holds a backslash, a NUL or a ".." segment, or leads outside root by a link.

@@ -72,6 +72,54 @@ TEST_F(HttpTest, ServesFilesWithTheirLengthForGetAndHead) {
     }
 }
 
+// Peak resident memory of a process, in KiB.
+long PeakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(HttpTest, LargeFileIsStreamedWholeWithItsLengthAndFlatMemory) {
+    // Not a multiple of the piece size, and far larger than one piece.
+    constexpr std::size_t kSize = 40 * 1024 * 1024 + 12345;
+    auto byteAt = [](std::size_t i) { return static_cast<char>((i * 7 + i / 65536) & 0xFF); };
+    {
+        std::ofstream big(dir_.path() / "update" / "big.bin", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t at = 0; at < kSize; at += block.size()) {
+            std::size_t n = std::min(block.size(), kSize - at);
+            for (std::size_t i = 0; i < n; ++i) block[i] = byteAt(at + i);
+            big.write(block.data(), static_cast<std::streamsize>(n));
+        }
+    }
+    const long before = PeakKiB(server_.pid());
+    ASSERT_GT(before, 0);
+
+    httplib::Client http("127.0.0.1", server_.httpPort());
+    std::size_t received = 0, wrong = 0;
+    std::string length;
+    auto res = http.Get(
+        "/vsq/_update_quick/big.bin",
+        [&](const httplib::Response& r) {
+            length = r.get_header_value("Content-Length");
+            return true;
+        },
+        [&](const char* data, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) wrong += data[i] != byteAt(received + i);
+            received += n;
+            return true;
+        });
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(length, std::to_string(kSize));
+    EXPECT_EQ(received, kSize);
+    EXPECT_EQ(wrong, 0u);
+    // A server holding the whole file would have grown by its 40 MiB.
+    EXPECT_LT(PeakKiB(server_.pid()) - before, 8 * 1024);
+}
+
 TEST_F(HttpTest, NothingOutsideTheFolderIsReachable) {
     EXPECT_EQ(RawStatus("/vsq/_update_quick/list.txt"), "HTTP/1.1 200 OK");
     for (const char* target :
