@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <utility>
 
 #include "platform/clock.h"
 
-TEST(ErrText, SystemTexts) {
-    EXPECT_EQ(platform::SystemText(ECONNREFUSED), "Connection refused");
-    EXPECT_EQ(platform::SystemText(99999), "알 수 없는 오류입니다.");
-    EXPECT_EQ(platform::SystemText(0), "알 수 없는 오류입니다.");
-    EXPECT_EQ(platform::SystemText(platform::kTimeoutCode), "연결 시간이 초과되었습니다.");
+TEST(ErrText, CommonNetworkErrorsSpeakKoreanAndTheRareRestKeepTheSystemText) {
+    const std::pair<int, const char*> cases[] = {
+        {ECONNREFUSED, "서버가 연결을 거부했습니다."},
+        {EHOSTUNREACH, "서버 컴퓨터에 연결할 수 없습니다."},
+        {ENETUNREACH, "네트워크에 연결할 수 없습니다."},
+        {ETIMEDOUT, "연결 시간이 초과되었습니다."},
+        {platform::kTimeoutCode, "연결 시간이 초과되었습니다."},
+        {ECONNRESET, "서버가 연결을 끊었습니다."},
+        {platform::kHostNotFoundCode, "서버 이름을 찾을 수 없습니다."},
+        {EMFILE, "열린 파일이 너무 많습니다."},
+        {EROFS, "Read-only file system"},
+        {99999, "알 수 없는 오류입니다."},
+        {0, "알 수 없는 오류입니다."},
+    };
+    for (const auto& [code, text] : cases) EXPECT_EQ(platform::SystemText(code), text) << code;
     errno = EPIPE;
     EXPECT_EQ(platform::LastSystemError(), EPIPE);
 }
