@@ -10,10 +10,12 @@
 #include "qtmessageboxes.h"
 #include "serverurls.h"
 #include "startup.h"
+#include "translations.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     using namespace updater;
+    InstallKoreanTranslations();
 
     const ProgramLocation location = RunningProgramLocation();
     CMerinta app(location);

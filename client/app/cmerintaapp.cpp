@@ -5,11 +5,13 @@
 #include "app/appfonts.h"
 #include "app/cmerintadlg.h"
 #include "app/qtmessageboxes.h"
+#include "app/translations.h"
 
 namespace app {
 
 CMerintaApp::CMerintaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Zelvorin"));
+    InstallKoreanTranslations();
 }
 
 void CMerintaApp::SetUpFonts() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,8 +17,10 @@
 #include "clientupdatestorydlg.h"
 #include "fakes.h"
 #include "platform/cp949.h"
+#include "qtmessageboxes.h"
 #include "serverurls.h"
 #include "testserver.h"
+#include "translations.h"
 
 namespace updater {
 namespace {
@@ -194,6 +197,23 @@ TEST_F(StoryDlgTest, KeysInTheTextAreSwallowedAndEscapeThereCancelsOnce) {
     EXPECT_EQ(dlg.BodyText(), "body");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "업데이트가 완료되지 않았습니다.");
+}
+
+TEST(QtBoxes, YesNoBoxShowsKoreanButtons) {
+    App();
+    ASSERT_TRUE(InstallKoreanTranslations());
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (auto* button : box->buttons()) texts << button->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QtMessageBoxes boxes;
+    EXPECT_EQ(boxes.Show("업데이트 하시겠습니까?", "TrovanexIU", MbIcon::Information, MbButtons::YesNo),
+              MbResult::No);
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("아니요(&N)"), QStringLiteral("예(&Y)")}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/qtmessageboxes.h"
+#include "app/translations.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ TEST(QtMessageBoxes, BuildsTheCaptionIconButtonsAndLineEnds) {
         EXPECT_EQ(b->icon(), theirs);
         EXPECT_EQ(b->standardButtons(), QMessageBox::Ok);
     }
+}
+
+TEST(QtMessageBoxes, StandardButtonsSpeakKorean) {
+    ASSERT_TRUE(app::InstallKoreanTranslations());
+    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    const auto yesNo = boxes.Build(QStringLiteral("x"), app::BoxIcon::Question, app::BoxButtons::YesNo);
+    EXPECT_EQ(yesNo->button(QMessageBox::Yes)->text(), QStringLiteral("예(&Y)"));
+    EXPECT_EQ(yesNo->button(QMessageBox::No)->text(), QStringLiteral("아니요(&N)"));
+    const auto ok = boxes.Build(QStringLiteral("x"), app::BoxIcon::Information, app::BoxButtons::Ok);
+    EXPECT_EQ(ok->button(QMessageBox::Ok)->text(), QStringLiteral("확인"));
 }
 
 }  // namespace
