@@ -113,7 +113,13 @@ CLoginDlg::CLoginDlg(NetHandle handle, LoginState& state, MessageBoxes& boxes, Q
 
     connect(ok_, &QPushButton::clicked, this, &CLoginDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    password_->setFocus();
+    // Remembered identifiers leave only the password to type; on a first run the typing starts at the top.
+    if (branch_->text().isEmpty())
+        branch_->setFocus();
+    else if (loginId_->text().isEmpty())
+        loginId_->setFocus();
+    else
+        password_->setFocus();
 }
 
 void CLoginDlg::keyPressEvent(QKeyEvent* event) {

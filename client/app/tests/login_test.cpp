@@ -128,7 +128,27 @@ TEST_F(LoginDialogTest, ACharacterThatCannotBeSentIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(peer.Connections(), 0);
 }
 
+TEST_F(LoginDialogTest, FocusStartsInTheFirstEmptyIdentifierElseInThePassword) {
+    const struct {
+        const char* branch;
+        const char* loginId;
+        int focused;  // 0 branch, 1 ID, 2 password
+    } cases[] = {{"", "", 0}, {"", "demo", 0}, {"1000", "", 1}, {"1000", "demo", 2}};
+    for (const auto& c : cases) {
+        app::LoginState state = state_;
+        app::SetSessionField(state.session, app::session_field::kBranch, c.branch);
+        std::snprintf(state.login.loginId, sizeof state.login.loginId, "%s", c.loginId);
+        app::CLoginDlg dlg(handle_, state, boxes_);
+        dlg.show();
+        QApplication::processEvents();
+        const QWidget* edits[] = {dlg.branchEdit(), dlg.loginIdEdit(), dlg.passwordEdit()};
+        EXPECT_EQ(dlg.focusWidget(), edits[c.focused]) << c.branch << "/" << c.loginId;
+    }
+}
+
 TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
+    app::SetSessionField(state_.session, app::session_field::kBranch, "1000");
+    std::snprintf(state_.login.loginId, sizeof state_.login.loginId, "demo");
     app::CLoginDlg dlg(handle_, state_, boxes_);
     dlg.show();
     QApplication::processEvents();
