@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -235,6 +236,45 @@ void BM_HistoryRows(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// Keeps the rates of the runs it prints, for the target lines after the table.
+class RateKeeper final : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto items = run.counters.find("items_per_second");
+            if (items == run.counters.end()) continue;
+            const std::string name = run.benchmark_name();
+            if (name.rfind("BM_OrdersCommitted", 0) == 0)
+                (run.threads == 1 ? orders1 : orders8) = items->second.value;
+            else if (name.rfind("BM_HistoryRows", 0) == 0)
+                historyRows = items->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double orders1 = 0, orders8 = 0, historyRows = 0;
+};
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RateKeeper reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.orders1 > 0) std::printf("orders committed per second, 1 client: %.0f\n", reporter.orders1);
+    if (reporter.orders1 > 0 && reporter.orders8 > 0)
+        std::printf(
+            "orders committed per second, 8 clients: %.0f = %.2fx the 1-client rate (target >= 5x): %s\n",
+            reporter.orders8, reporter.orders8 / reporter.orders1,
+            Verdict(reporter.orders8 >= 5 * reporter.orders1));
+    if (reporter.historyRows > 0)
+        std::printf("history rows per second, end to end: %.0f (target >= 1000000): %s\n",
+                    reporter.historyRows, Verdict(reporter.historyRows >= 1e6));
+    return 0;
+}
