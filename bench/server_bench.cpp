@@ -239,6 +239,7 @@ BENCHMARK(BM_HistoryRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 // Keeps the rates of the runs it prints, for the target lines after the table.
 class RateKeeper final : public benchmark::ConsoleReporter {
   public:
+    RateKeeper() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
