@@ -2,6 +2,7 @@
 
 #include "app/servicecaller.h"
 #include "protocol/fields.h"
+#include "protocol/services.h"
 
 namespace app {
 
@@ -21,7 +22,7 @@ std::string BasicData::RequestText(BasicTable t, const std::string& accountKey) 
 }
 
 std::uint16_t BasicData::PacketCode(BasicTable t) {
-    return t == BasicTable::Bank ? 268 : 267;
+    return t == BasicTable::Bank ? protocol::packet::kBanks : protocol::packet::kBasicData;
 }
 
 bool BasicData::Load(ServiceCaller& service, const std::string& accountKey) {

@@ -21,7 +21,7 @@ OwnedPacket OwnedPacket::Request(std::uint16_t packetCode, std::string_view text
 
 OwnedPacket OwnedPacket::Reply() {
     OwnedPacket p;
-    NetPacket_SetCode(&p.packet_, kReplyPacketCode);
+    NetPacket_SetCode(&p.packet_, protocol::packet::kReply);
     return p;
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/services.h"
 #include "zelvorin_net.h"
 
 namespace app {
 
 inline constexpr std::int32_t kServiceTimeoutMs = 180000;
-inline constexpr std::uint16_t kReplyPacketCode = 256;
 
 class OwnedPacket {
   public:

@@ -13,9 +13,13 @@
 #include "protocol/fields.h"
 #include "protocol/frame.h"
 #include "protocol/login.h"
+#include "protocol/services.h"
 
 namespace znet {
 namespace {
+
+static_assert(NET_SESSION_FIELD_COUNT == protocol::kSessionFieldCount,
+              "the session record holds every field");
 
 // The caller's fixed arrays are not trusted to hold a terminator.
 template <std::size_t N>
@@ -78,7 +82,7 @@ bool CNet::Handshake(const LoginInfo* loginIn, SessionRecord* sessionIn) {
         protocol::LoginDigest(parsed->challenge, Text(login.loginId), Text(login.password));
     std::string body = protocol::BuildLoginRequest(Text(session->fields[1]), Text(login.loginId), digest);
     NetPacket request{};
-    NetPacket_SetCode(&request, 257);
+    NetPacket_SetCode(&request, protocol::packet::kLogin);
     request.length = static_cast<std::int32_t>(body.size());
     request.data = body.data();
     request.timeoutMs = kLoginReplyTimeoutMs;
@@ -86,7 +90,7 @@ bool CNet::Handshake(const LoginInfo* loginIn, SessionRecord* sessionIn) {
     if (!SendFrameNow(request)) return false;
 
     NetPacket reply{};
-    NetPacket_SetCode(&reply, 256);
+    NetPacket_SetCode(&reply, protocol::packet::kReply);
     reply.timeoutMs = kLoginReplyTimeoutMs;
     if (!ReceiveFrame(reply, nullptr, nullptr)) return false;
     std::string_view text(reply.data, static_cast<std::size_t>(reply.length));

@@ -3,26 +3,23 @@
 #include <string_view>
 
 #include "cnet.h"
-#include "protocol/fields.h"
+#include "protocol/services.h"
 
 namespace znet {
 namespace {
 
-std::string_view SecondField(const NetPacket& reply) {
-    if (!reply.data) return {};
-    std::string_view text(reply.data, static_cast<std::size_t>(reply.length));
-    std::size_t first = text.find(protocol::kFieldSep);
-    if (first == std::string_view::npos) return {};
-    text.remove_prefix(first + 1);
-    return text.substr(0, text.find(protocol::kFieldSep));
+std::string_view Text(const NetPacket& reply) {
+    return reply.data ? std::string_view(reply.data, static_cast<std::size_t>(reply.length))
+                      : std::string_view();
 }
 
-// Multi-part replies: the basic data (26) counts the parts still to come; the history (27) carries a
-// continuation flag where "E" or nothing marks the last part.
+// Multi-part replies: type 26 counts the parts still to come in its second field; the history carries a
+// continuation flag there.
 bool MorePartsFollow(const NetPacket& reply) {
-    std::string_view second = SecondField(reply);
-    if (reply.type == 26) return std::atoi(std::string(second).c_str()) > 0;
-    if (reply.type == 27) return reply.flag == 'S' && !second.empty() && second != "E";
+    if (reply.type == protocol::frametype::kOrder)
+        return std::atoi(std::string(protocol::HistoryPartFlag(Text(reply))).c_str()) > 0;
+    if (reply.type == protocol::frametype::kHistory)
+        return !protocol::IsLastHistoryPart(reply.flag, Text(reply));
     return false;
 }
 
@@ -72,7 +69,7 @@ void CNet::Perform(NetTarget* target, NetPacket* request) {
         return;
     }
     NetPacket reply{};
-    NetPacket_SetCode(&reply, 256);
+    NetPacket_SetCode(&reply, protocol::packet::kReply);
     reply.timeoutMs = request->timeoutMs;
     for (;;) {
         bool ok = ReceiveFrame(reply, target, request);

@@ -72,17 +72,13 @@ void HistoryService::Search(const Session& session, std::string_view body, const
     std::size_t rowCount = 0;
     std::optional<std::string> held;
     bool peerGone = false;
-    auto frame = [&](const char* flag) {
-        std::string out = std::to_string(++partNo);
-        out.push_back(protocol::kFieldSep);
-        out += flag;
-        out.push_back(protocol::kFieldSep);
-        out += std::to_string(rowCount);
-        out.push_back(protocol::kFieldSep);
-        out += rows;
+    auto frame = [&](std::string_view flag) {
+        std::string list = std::to_string(rowCount);
+        list.push_back(protocol::kFieldSep);
+        list += rows;
         rows.clear();
         rowCount = 0;
-        return out;
+        return protocol::BuildHistoryPart(++partNo, flag, list);
     };
     std::vector<std::string> cells(kHistoryColumns);
     book_.History(session.customerId, range->first, range->second, [&](const HistoryRow& r) {
@@ -95,18 +91,18 @@ void HistoryService::Search(const Session& session, std::string_view body, const
         }
         for (std::size_t i = 0; i < kHistoryColumns; ++i) cells[i] = ToWire(RowField(r[i]));
         protocol::AppendRow(rows, cells);
-        if (++rowCount == partRows_) held = frame(kMorePartsFlag);
+        if (++rowCount == partRows_) held = frame(protocol::kMorePartsFlag);
         return true;
     });
     if (peerGone) return;
     if (held) {
         // The held part turned out to be the last one: re-flag it.
         std::string& h = *held;
-        h[h.find(protocol::kFieldSep) + 1] = kLastPartFlag[0];
+        h[h.find(protocol::kFieldSep) + 1] = protocol::kLastPartFlag[0];
         sink(Reply::Success(std::move(h)));
         return;
     }
-    sink(Reply::Success(frame(kLastPartFlag)));
+    sink(Reply::Success(frame(protocol::kLastPartFlag)));
 }
 
 }  // namespace server

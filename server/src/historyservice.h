@@ -13,9 +13,6 @@
 
 namespace server {
 
-inline constexpr const char* kMorePartsFlag = "C";
-inline constexpr const char* kLastPartFlag = "E";
-
 class HistoryService {
   public:
     HistoryService(OrderBook& book, std::size_t partRows) : book_(book), partRows_(partRows ? partRows : 1) {}

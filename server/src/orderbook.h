@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database.h"
+#include "protocol/services.h"
 #include "records.h"
 
 namespace server {
@@ -32,7 +33,7 @@ struct Rider {
     std::string number, name, phone;
 };
 
-inline constexpr std::size_t kHistoryColumns = 18;
+using protocol::kHistoryColumns;
 using HistoryRow = std::array<std::string, kHistoryColumns>;
 
 class OrderBook {

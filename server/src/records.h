@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/login.h"
+
 namespace server {
 
-inline constexpr std::size_t kSessionFields = 28;
+inline constexpr std::size_t kSessionFields = protocol::kSessionFieldCount;
 // The client keeps each session field in 512 bytes with its terminating NUL: a longer stored value would
 // come back cut short at the next login and be sent back cut short with the next account update.
 inline constexpr std::size_t kSessionFieldMaxBytes = 511;

@@ -7,22 +7,13 @@
 #include <string_view>
 
 #include "database.h"
+#include "protocol/services.h"
 #include "reply.h"
 #include "session.h"
 
 namespace server {
 
-namespace frametype {
-inline constexpr std::uint8_t kLogin = 1;
-inline constexpr std::uint8_t kBasicData = 11;
-inline constexpr std::uint8_t kBanks = 12;
-inline constexpr std::uint8_t kPlaceSearch = 13;
-inline constexpr std::uint8_t kAccount = 21;
-inline constexpr std::uint8_t kClients = 22;
-inline constexpr std::uint8_t kFee = 23;
-inline constexpr std::uint8_t kOrder = 26;
-inline constexpr std::uint8_t kHistory = 27;
-}  // namespace frametype
+namespace frametype = protocol::frametype;
 
 struct ServiceSettings {
     std::size_t partRows = 500;

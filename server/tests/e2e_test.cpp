@@ -15,6 +15,7 @@
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/rowlist.h"
+#include "protocol/services.h"
 #include "serverfixture.h"
 #include "zelvorin_net.h"
 
@@ -200,7 +201,7 @@ TEST_F(EndToEndTest, EveryServiceAnswersInItsForm) {
         f.insert(f.end(), tail.begin(), tail.end());
         return f;
     };
-    auto place = Call(269, {"C11153", "O96271", "교대역"});
+    auto place = Call(protocol::packet::kPlaceSearch, {"C11153", "O96271", "교대역"});
     auto places = protocol::ParseRowList(place.body);
     ASSERT_GE(places.size(), 1u);
     std::string destination(places.field(0, 2));
@@ -221,18 +222,18 @@ TEST_F(EndToEndTest, EveryServiceAnswersInItsForm) {
         std::size_t minRows, columns;
     };
     const Case cases[] = {
-        {"payment types", 267, {Field(1), "148"}, 4, 2},
-        {"route types", 267, {Field(1), "186"}, 4, 2},
-        {"goods types", 267, {Field(1), "187"}, 4, 2},
-        {"vehicle types", 267, {Field(1), "188"}, 6, 2},
-        {"vehicle kinds 2", 267, {Field(1), "190"}, 5, 2},
-        {"vehicle kinds 1", 267, {Field(1), "191"}, 6, 2},
-        {"banks", 268, {"G", ""}, 8, 2},
-        {"place search", 269, {"C11153", "O96271", "교대역"}, 1, 10},
-        {"client book", 278, with({""}), 50, 15},
-        {"fee", 279, with({Field(15), destination}), 1, 8},
-        {"order", 282, order, 1, 1},
-        {"account", 277, account, 0, 0},
+        {"payment types", protocol::packet::kBasicData, {Field(1), "148"}, 4, 2},
+        {"route types", protocol::packet::kBasicData, {Field(1), "186"}, 4, 2},
+        {"goods types", protocol::packet::kBasicData, {Field(1), "187"}, 4, 2},
+        {"vehicle types", protocol::packet::kBasicData, {Field(1), "188"}, 6, 2},
+        {"vehicle kinds 2", protocol::packet::kBasicData, {Field(1), "190"}, 5, 2},
+        {"vehicle kinds 1", protocol::packet::kBasicData, {Field(1), "191"}, 6, 2},
+        {"banks", protocol::packet::kBanks, {"G", ""}, 8, 2},
+        {"place search", protocol::packet::kPlaceSearch, {"C11153", "O96271", "교대역"}, 1, 10},
+        {"client book", protocol::packet::kClients, with({""}), 50, 15},
+        {"fee", protocol::packet::kFee, with({Field(15), destination}), 1, 8},
+        {"order", protocol::packet::kOrder, order, 1, 1},
+        {"account", protocol::packet::kAccount, account, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +257,7 @@ TEST_F(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
     auto fields = Heads();
     fields.push_back(DayText(70));
     fields.push_back(DayText(0));
-    NetPacket* request = Packet(283, protocol::BuildRequest(fields));
+    NetPacket* request = Packet(protocol::packet::kHistory, protocol::BuildRequest(fields));
     Recorder recorder;
     ASSERT_NE(net_RequestAsync(handle_, request, recorder.target()), 0);
     auto entries = recorder.WaitDone();
@@ -284,7 +285,7 @@ TEST_F(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
     // flag only after the last notification returned, so a request at that moment may meet it.
     Result next;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        next = Call(267, {Field(1), "148"});
+        next = Call(protocol::packet::kBasicData, {Field(1), "148"});
         if (next.ok || net_GetErrorNo(handle_) != NET_ERR_BUSY) break;
         ::usleep(1000);
     }
@@ -294,11 +295,11 @@ TEST_F(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
 
 TEST_F(EndToEndTest, TheLibraryReconnectsAfterAServerRestart) {
     ASSERT_NE(Connect("1000", "demo", "demo1234"), 0);
-    ASSERT_EQ(Call(267, {Field(1), "186"}).status, 'S');
+    ASSERT_EQ(Call(protocol::packet::kBasicData, {Field(1), "186"}).status, 'S');
     server_.Stop(SIGTERM);
     StartServer();
     PointAt(server_.port());
-    auto r = Call(267, {Field(1), "186"});
+    auto r = Call(protocol::packet::kBasicData, {Field(1), "186"});
     ASSERT_TRUE(r.ok) << net_GetErrorMsg(handle_);
     EXPECT_EQ(r.status, 'S');
     EXPECT_EQ(protocol::ParseRowList(r.body).size(), 4u);
@@ -307,11 +308,11 @@ TEST_F(EndToEndTest, TheLibraryReconnectsAfterAServerRestart) {
 TEST_F(EndToEndTest, AForeignRequestIsRefusedWithoutData) {
     ASSERT_NE(Connect("1000", "demo", "demo1234"), 0);
     auto before = OrdersInDb(2);
-    auto clients = Call(278, {Field(1), "2000", "30001", ""});
+    auto clients = Call(protocol::packet::kClients, {Field(1), "2000", "30001", ""});
     ASSERT_TRUE(clients.ok);
     EXPECT_EQ(clients.status, 'X');
     EXPECT_EQ(platform::Cp949ToUtf8(clients.body), "로그인한 고객의 요청이 아닙니다.");
-    auto history = Call(283, {"K0000004", "2000", "30001", DayText(70), DayText(0)});
+    auto history = Call(protocol::packet::kHistory, {"K0000004", "2000", "30001", DayText(70), DayText(0)});
     EXPECT_EQ(history.status, 'X');
     EXPECT_EQ(OrdersInDb(2), before);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protocol/services.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
@@ -95,7 +97,7 @@ TEST_F(AsyncRequestTest, RepliesArriveOnTheUiThreadAndTheFinalOneFreesThePacket)
                 EXPECT_TRUE(main.pending().Finish(wparam));
             }
         });
-    NetPacket* request = main.pending().Submit(main.handle(), 283,
+    NetPacket* request = main.pending().Submit(main.handle(), protocol::packet::kHistory,
                                                "K1\x01"
                                                "20240101\x01",
                                                target.target());
@@ -123,7 +125,9 @@ TEST_F(AsyncRequestTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlo
         app::CMerintaDlg main(boxes_, folder_.path());
         LogIn(peer, main);
         target = &main.targets().Create([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++handled; });
-        ASSERT_NE(main.pending().Submit(main.handle(), 283, "K1\x01", target->target()), nullptr);
+        ASSERT_NE(
+            main.pending().Submit(main.handle(), protocol::packet::kHistory, "K1\x01", target->target()),
+            nullptr);
         // The worker is now blocked in its first notification, waiting for a UI thread that does not pump.
         WaitUntil([&] { return target->WaitingCalls() == 1; });
     }
@@ -133,10 +137,11 @@ TEST_F(AsyncRequestTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlo
 
 TEST(PendingRequests, ARequestThatCannotBeQueuedIsNotKept) {
     app::PendingRequests pending;
-    EXPECT_EQ(pending.Submit(nullptr, 283, "K1\x01", nullptr), nullptr);
+    EXPECT_EQ(pending.Submit(nullptr, protocol::packet::kHistory, "K1\x01", nullptr), nullptr);
     NetHandle handle = net_Init(0);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(pending.Submit(handle, 283, "K1\x01", nullptr), nullptr) << "not connected";
+    EXPECT_EQ(pending.Submit(handle, protocol::packet::kHistory, "K1\x01", nullptr), nullptr)
+        << "not connected";
     EXPECT_EQ(net_GetErrorNo(handle), NET_ERR_NOT_CONNECTED);
     EXPECT_EQ(pending.size(), 0u);
     EXPECT_FALSE(pending.Finish(12345));

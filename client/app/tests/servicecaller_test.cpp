@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protocol/services.h"
+
 #include "app/servicecaller.h"
 #include "platform/cp949.h"
 #include "scriptedpeer.h"
@@ -46,7 +48,7 @@ TEST_F(ServiceCallerTest, SendsThePacketAndParsesTheRowsOfASuccess) {
     Connect(peer);
     app::ServiceCaller service(handle_, boxes_);
     const std::string request = "K1\x01" + platform::Cp949("강남") + "\x01";
-    const app::ServiceReply reply = service.Call("CTest::Run", 269, request);
+    const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kPlaceSearch, request);
 
     ASSERT_TRUE(reply.Succeeded());
     ASSERT_EQ(reply.rows.size(), 2u);
@@ -65,7 +67,7 @@ TEST_F(ServiceCallerTest, ARefusalKeepsItsTextButYieldsNoRows) {
     });
     Connect(peer);
     app::ServiceCaller service(handle_, boxes_);
-    const app::ServiceReply reply = service.Call("CTest::Run", 267,
+    const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kBasicData,
                                                  "K1\x01"
                                                  "148\x01");
     EXPECT_TRUE(reply.delivered);
@@ -95,8 +97,9 @@ TEST_F(ServiceCallerTest, ATransportFailureIsReportedOnceInTheChosenForm) {
         Connect(peer);
         RecordingBoxes boxes;
         app::ServiceCaller service(handle_, boxes);
-        const app::ServiceReply reply = service.Call("CPopupPOI::GetPOIListByPlace", 269,
-                                                     "K1\x01" + platform::Cp949("역삼") + "\x01", c.report);
+        const app::ServiceReply reply =
+            service.Call("CPopupPOI::GetPOIListByPlace", protocol::packet::kPlaceSearch,
+                         "K1\x01" + platform::Cp949("역삼") + "\x01", c.report);
         EXPECT_FALSE(reply.delivered);
         EXPECT_TRUE(reply.rows.empty());
         EXPECT_EQ(boxes.Texts(), c.expected);
@@ -109,7 +112,8 @@ TEST_F(ServiceCallerTest, ATransportFailureIsReportedOnceInTheChosenForm) {
 TEST(ServiceCaller, WithoutAHandleTheCallFailsAndIsReported) {
     RecordingBoxes boxes;
     app::ServiceCaller service(nullptr, boxes);
-    EXPECT_FALSE(service.Call("CTab1Order::OnBnClickedButtonOrder", 282, "K1\x01").delivered);
+    EXPECT_FALSE(
+        service.Call("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, "K1\x01").delivered);
     EXPECT_EQ(boxes.Texts(),
               QStringList{QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
     EXPECT_EQ(boxes.shown[0].icon, app::BoxIcon::Error);

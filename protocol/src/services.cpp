@@ -1,0 +1,40 @@
+#include "protocol/services.h"
+
+#include "protocol/fields.h"
+#include "protocol/frame.h"
+
+namespace protocol {
+
+std::string BuildHistoryPart(std::size_t number, std::string_view flag, std::string_view rowList) {
+    std::string out = std::to_string(number);
+    out.reserve(out.size() + flag.size() + rowList.size() + 2);
+    out.push_back(kFieldSep);
+    out.append(flag);
+    out.push_back(kFieldSep);
+    out.append(rowList);
+    return out;
+}
+
+HistoryPart SplitHistoryPart(std::string_view text) {
+    HistoryPart part;
+    std::size_t first = text.find(kFieldSep);
+    part.number = text.substr(0, first);
+    if (first == std::string_view::npos) return part;
+    text.remove_prefix(first + 1);
+    std::size_t second = text.find(kFieldSep);
+    part.flag = text.substr(0, second);
+    if (second != std::string_view::npos) part.rowList = text.substr(second + 1);
+    return part;
+}
+
+std::string_view HistoryPartFlag(std::string_view text) {
+    return SplitHistoryPart(text).flag;
+}
+
+bool IsLastHistoryPart(std::uint8_t status, std::string_view text) {
+    if (status != kStatusSuccess) return true;
+    std::string_view flag = HistoryPartFlag(text);
+    return flag.empty() || flag == kLastPartFlag;
+}
+
+}  // namespace protocol

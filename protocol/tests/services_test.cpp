@@ -1,0 +1,53 @@
+#include "protocol/services.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/frame.h"
+
+namespace {
+
+TEST(HistoryPart, BuiltPartsSplitBackAndTheFlagDecidesTheLastOne) {
+    const std::string part = protocol::BuildHistoryPart(3, "C",
+                                                        "1\x01a\x02"
+                                                        "b\x01");
+    EXPECT_EQ(part,
+              "3\x01"
+              "C\x01"
+              "1\x01a\x02"
+              "b\x01");
+    const auto split = protocol::SplitHistoryPart(part);
+    EXPECT_EQ(split.number, "3");
+    EXPECT_EQ(split.flag, "C");
+    EXPECT_EQ(split.rowList,
+              "1\x01a\x02"
+              "b\x01");
+
+    const struct {
+        std::uint8_t status;
+        std::string text;
+        bool last;
+    } cases[] = {
+        {'S', part, false},
+        {'S',
+         "1\x01"
+         "E\x01"
+         "0\x01",
+         true},
+        {'S',
+         "1\x01\x01"
+         "0\x01",
+         true},            // an empty flag ends the reply too
+        {'S', "1", true},  // no flag at all
+        {'S', "", true},
+        {'X',
+         "1\x01"
+         "C\x01"
+         "0\x01",
+         true},  // only a success continues
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(protocol::IsLastHistoryPart(c.status, c.text), c.last) << testing::PrintToString(c.text);
+    EXPECT_EQ(protocol::FrameType(protocol::packet::kHistory), 27);
+}
+
+}  // namespace
