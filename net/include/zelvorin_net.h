@@ -97,7 +97,9 @@ typedef struct NetTarget {
 #define NET_ERR_LOGIN_MESSAGE 1326 /* login refused with 'M': the server's text */
 #define NET_ERR_LOGIN_REFUSED 1363 /* login refused with 'X': the server's text */
 #define NET_ERR_VERSION 1638 /* "프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다." */
-#define NET_ERR_TIMEOUT 10060 /* a wait that ended without a system code */
+#define NET_ERR_TIMEOUT 10060     /* a wait that ended without a system code */
+#define NET_ERR_WORKER_ENDED 1067 /* the worker thread ended on an unexpected error: no more async requests \
+                                   */
 
 typedef struct NetConnection* NetHandle;
 

@@ -292,6 +292,11 @@ bool CNet::RequestAsync(NetPacket* request, NetTarget* target) {
     }
     {
         std::lock_guard lock(mutex_);
+        // Nobody would ever take it: refuse now rather than leave the caller waiting.
+        if (workerBroken_) {
+            error_.Set(NET_ERR_WORKER_ENDED, platform::Cp949(kMsgWorkerEnded));
+            return false;
+        }
         queue_.push_back(Job{target, request});
     }
     workChanged_.notify_all();

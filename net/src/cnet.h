@@ -85,6 +85,9 @@ class CNet {
 
     static void WorkerMain(CNet* self);
     void Run();
+    // The worker loop ended on an exception: busy is given back and every request still waiting for
+    // the worker is told that it failed.
+    void AbandonQueue();
     void Perform(NetTarget* target, NetPacket* request);
     void Notify(NetTarget* target, std::uint32_t message, const NetPacket* request, std::intptr_t lparam);
 
@@ -119,6 +122,8 @@ class CNet {
     std::deque<Job> queue_;
     bool busy_ = false;
     bool busyHandedOn_ = false;  // busy kept set for the worker's queued request (see ReleaseBusy)
+    Job current_;                // the worker's request while it holds busy
+    bool workerBroken_ = false;
     int callers_ = 0;
     bool workerDone_ = false;
     std::unique_ptr<CNet> orphan_;

@@ -29,6 +29,7 @@ void CNet::WorkerMain(CNet* self) {
     try {
         self->Run();
     } catch (...) {
+        self->AbandonQueue();
     }
     std::unique_ptr<CNet> last;
     {
@@ -54,9 +55,40 @@ void CNet::Run() {
             if (!job.request) return;
             busyHandedOn_ = false;
             busy_ = true;
+            current_ = job;
         }
         Perform(job.target, job.request);
+        {
+            std::lock_guard lock(mutex_);
+            current_ = Job{};
+        }
         ReleaseBusy();
+    }
+}
+
+void CNet::AbandonQueue() {
+    std::deque<Job> failed;
+    {
+        std::lock_guard lock(mutex_);
+        workerBroken_ = true;
+        if (current_.request) {
+            failed.push_back(current_);
+            current_ = Job{};
+            busy_ = false;
+        }
+        if (busyHandedOn_) busy_ = busyHandedOn_ = false;
+        for (const Job& job : queue_)
+            if (job.request) failed.push_back(job);
+        queue_.clear();
+    }
+    // What the broken exchange left on the socket must not pass for the next reply.
+    stale_ = true;
+    workChanged_.notify_all();
+    for (const Job& job : failed) {
+        try {
+            Notify(job.target, WM_NET_FAILED, job.request, 0);
+        } catch (...) {
+        }
     }
 }
 
@@ -71,6 +103,11 @@ void CNet::Perform(NetTarget* target, NetPacket* request) {
     NetPacket reply{};
     NetPacket_SetCode(&reply, protocol::packet::kReply);
     reply.timeoutMs = request->timeoutMs;
+    // The reply buffer goes whatever way this ends, a notification that throws included.
+    struct FreeData {
+        NetPacket& p;
+        ~FreeData() { std::free(p.data); }
+    } freeData{reply};
     for (;;) {
         bool ok = ReceiveFrame(reply, target, request);
         if (ok && reply.flag == 'M') {
@@ -85,7 +122,6 @@ void CNet::Perform(NetTarget* target, NetPacket* request) {
         }
         if (!MorePartsFollow(reply)) break;
     }
-    std::free(reply.data);
 }
 
 void CNet::Notify(NetTarget* target, std::uint32_t message, const NetPacket* request, std::intptr_t lparam) {

@@ -1,6 +1,7 @@
 // The asynchronous worker: notifications, multi-part replies, sharing the socket with the synchronous
 // path, and freeing the handle while the worker waits inside a notification.
 #include <cerrno>
+#include <stdexcept>
 #include <thread>
 
 #include "messages.h"
@@ -162,6 +163,37 @@ TEST_F(Worker, NullTargetPerformsTheRequestSilently) {
     EXPECT_EQ(reply.Text(), "s\x01");  // the async reply was consumed by the worker, not taken for this one
     ASSERT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(peer.Requests()[0].body, "silent\x01");
+}
+
+TEST_F(Worker, AWorkerEndedByAnExceptionGivesBusyBackAndFailsEveryWaitingRequest) {
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Recorder recorder;
+    Packet first(283, "a\x01"), second(283, "b\x01");
+    const auto firstKey = reinterpret_cast<std::uintptr_t>(&first);
+    recorder.HoldOn(WM_NET_STARTED);
+    ASSERT_TRUE(net.RequestAsync(&first, recorder.Target()));
+    ASSERT_TRUE(recorder.WaitHeld());
+    ASSERT_TRUE(net.RequestAsync(&second, recorder.Target()));
+    recorder.onNote = [firstKey](const Recorder::Note& n) {
+        if (n.message == WM_NET_STARTED && n.request == firstKey) throw std::runtime_error("handler failed");
+    };
+    recorder.Release();
+    ASSERT_TRUE(recorder.WaitFor(WM_NET_FAILED, 2));
+    std::vector<std::uintptr_t> failed;
+    for (const auto& n : recorder.Notes())
+        if (n.message == WM_NET_FAILED) failed.push_back(n.request);
+    EXPECT_EQ(failed, (std::vector<std::uintptr_t>{firstKey, reinterpret_cast<std::uintptr_t>(&second)}));
+
+    Packet sync(267, "s\x01");
+    Reply reply;
+    EXPECT_TRUE(net.Request(&sync, &reply)) << "busy must not stay set";
+    EXPECT_EQ(reply.Text(), "s\x01");
+    Packet later(283, "c\x01");
+    EXPECT_FALSE(net.RequestAsync(&later, recorder.Target()));
+    EXPECT_EQ(net.ErrorNo(), NET_ERR_WORKER_ENDED);
+    EXPECT_EQ(net.ErrorMessage(), platform::Cp949(kMsgWorkerEnded));
 }
 
 TEST_F(Worker, MalformedPacketsAreRefusedAndTheWorkerKeepsRunning) {
