@@ -8,19 +8,10 @@
 namespace znet {
 namespace {
 
-std::string_view Text(const NetPacket& reply) {
-    return reply.data ? std::string_view(reply.data, static_cast<std::size_t>(reply.length))
-                      : std::string_view();
-}
-
-// Multi-part replies: type 26 counts the parts still to come in its second field; the history carries a
-// continuation flag there.
 bool MorePartsFollow(const NetPacket& reply) {
-    if (reply.type == protocol::frametype::kOrder)
-        return std::atoi(std::string(protocol::HistoryPartFlag(Text(reply))).c_str()) > 0;
-    if (reply.type == protocol::frametype::kHistory)
-        return !protocol::IsLastHistoryPart(reply.flag, Text(reply));
-    return false;
+    std::string_view text = reply.data ? std::string_view(reply.data, static_cast<std::size_t>(reply.length))
+                                       : std::string_view();
+    return protocol::MorePartsFollow(reply.type, reply.flag, text);
 }
 
 }  // namespace

@@ -37,4 +37,18 @@ bool IsLastHistoryPart(std::uint8_t status, std::string_view text) {
     return flag.empty() || flag == kLastPartFlag;
 }
 
+bool MorePartsFollow(std::uint8_t type, std::uint8_t status, std::string_view text) {
+    if (type == frametype::kOrder) {
+        // Read like atoi: blanks, a sign, digits; anything else ends the number.
+        std::string_view count = HistoryPartFlag(text);
+        std::size_t i = count.find_first_not_of(" \t");
+        if (i == std::string_view::npos) return false;
+        if (count[i] == '+') ++i;
+        while (i < count.size() && count[i] == '0') ++i;
+        return i < count.size() && count[i] >= '1' && count[i] <= '9';
+    }
+    if (type == frametype::kHistory) return !IsLastHistoryPart(status, text);
+    return false;
+}
+
 }  // namespace protocol

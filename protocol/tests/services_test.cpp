@@ -50,4 +50,53 @@ TEST(HistoryPart, BuiltPartsSplitBackAndTheFlagDecidesTheLastOne) {
     EXPECT_EQ(protocol::FrameType(protocol::packet::kHistory), 27);
 }
 
+TEST(MorePartsFollow, HistoryByItsFlagAndType26ByItsCountOfPartsToCome) {
+    using protocol::frametype::kHistory;
+    using protocol::frametype::kOrder;
+    const struct {
+        std::uint8_t type;
+        std::string text;
+        bool more;
+    } cases[] = {
+        {kHistory,
+         "1\x01"
+         "C\x01"
+         "0\x01",
+         true},
+        {kHistory,
+         "1\x01"
+         "E\x01"
+         "0\x01",
+         false},
+        {kOrder,
+         "x\x01"
+         "3\x01",
+         true},
+        {kOrder,
+         "x\x01"
+         "007\x01",
+         true},
+        {kOrder,
+         "x\x01"
+         "0\x01",
+         false},
+        {kOrder,
+         "x\x01"
+         "-2\x01",
+         false},
+        {kOrder,
+         "x\x01"
+         "abc\x01",
+         false},
+        {kOrder, "x", false},
+        {protocol::frametype::kClients,
+         "1\x01"
+         "C\x01",
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(protocol::MorePartsFollow(c.type, 'S', c.text), c.more)
+            << int(c.type) << testing::PrintToString(c.text);
+}
+
 }  // namespace

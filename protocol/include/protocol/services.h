@@ -54,6 +54,10 @@ std::string_view HistoryPartFlag(std::string_view text);
 // A reply ends the history when it is not a success or its flag is "E" or empty.
 bool IsLastHistoryPart(std::uint8_t status, std::string_view text);
 
+// Whether another reply frame follows this one for the same request: a history part that is not the
+// last, or a reply of type 26 whose second field counts the parts still to come.
+bool MorePartsFollow(std::uint8_t type, std::uint8_t status, std::string_view text);
+
 struct HistoryPart {
     std::string_view number;
     std::string_view flag;
