@@ -6,24 +6,18 @@
 #include "app/appfonts.h"
 #include "app/basicdata.h"
 #include "app/messageboxes.h"
-#include "app/nettargets.h"
-#include "app/pendingrequests.h"
-#include "app/servicecaller.h"
+#include "app/services.h"
 #include "zelvorin_net.h"
 
 namespace app {
 
 struct AppContext {
-    // Read through the main window: null once the connection has been freed at close, so a page that
-    // still runs code while the window goes never reaches a freed handle.
-    const NetHandle& handle;
     const LoginInfo& login;
     SessionRecord& session;  // the account tab writes its changes back here
     const BasicData& tables;
     MessageBoxes& boxes;
-    ServiceCaller& service;
-    PendingRequests& pending;
-    NetTargets& targets;
+    Services&
+        service;  // requests to the server; after the connection has closed they fail as transport failures
     const AppFonts& fonts;
     std::string workFolder;  // ends with '/'; base of the settings file and the export folders
 };

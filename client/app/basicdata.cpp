@@ -1,6 +1,6 @@
 #include "app/basicdata.h"
 
-#include "app/servicecaller.h"
+#include "app/services.h"
 #include "protocol/fields.h"
 #include "protocol/services.h"
 
@@ -25,7 +25,7 @@ std::uint16_t BasicData::PacketCode(BasicTable t) {
     return t == BasicTable::Bank ? protocol::packet::kBanks : protocol::packet::kBasicData;
 }
 
-bool BasicData::Load(ServiceCaller& service, const std::string& accountKey) {
+bool BasicData::Load(Services& service, const std::string& accountKey) {
     for (std::size_t i = 0; i < kBasicTableCount; ++i) {
         const auto t = static_cast<BasicTable>(i);
         const std::string request = RequestText(t, accountKey);

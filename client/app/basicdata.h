@@ -9,7 +9,7 @@
 
 namespace app {
 
-class ServiceCaller;
+class Services;
 
 enum class BasicTable {
     PaymentType,   // "148": order form 지불유형
@@ -30,7 +30,7 @@ class BasicData {
 
     // Loads the tables in order and stops at the first transport failure, which it reports as
     // "Error: CMerintaDlg::GetBasicData <request>"; the tables after it stay unloaded.
-    bool Load(ServiceCaller& service, const std::string& accountKey);
+    bool Load(Services& service, const std::string& accountKey);
 
     bool IsLoaded(BasicTable t) const { return tables_[Index(t)] != nullptr; }
     const CodeTable& Table(BasicTable t) const;

@@ -54,8 +54,8 @@ std::optional<std::string> Field(QLineEdit* edit, const QString& name, std::size
 
 }  // namespace
 
-CLoginDlg::CLoginDlg(NetHandle handle, LoginState& state, MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), handle_(handle), state_(state), boxes_(boxes) {
+CLoginDlg::CLoginDlg(ServerConnection& server, LoginState& state, MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), server_(server), state_(state), boxes_(boxes) {
     setWindowTitle(QStringLiteral("고객접수프로그램"));
     setFont(DialogFont());
     setStyleSheet(QStringLiteral("QDialog { background: #f4f7fb; }"));
@@ -146,15 +146,12 @@ bool CLoginDlg::OnOK() {
     SetFixedText(state_.login.password, NET_PASSWORD_SIZE, *password);
 
     // Without a handle the library never started; its error text is not there to be read.
-    if (!handle_) {
+    if (!server_.Started()) {
         boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
         return false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool connected = net_Connect(handle_, &state_.login, &state_.session, nullptr) != 0;
-    QApplication::restoreOverrideCursor();
-    if (!connected) {
-        boxes_.Tell(FromCp949(net_GetErrorMsg(handle_)), BoxIcon::Warning);
+    if (!server_.Connect(state_.login, state_.session)) {
+        boxes_.Tell(FromCp949(server_.LastError()), BoxIcon::Warning);
         return false;
     }
     state_.saveIds = saveIds_->isChecked();

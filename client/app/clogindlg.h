@@ -5,6 +5,7 @@
 
 #include "app/loginstate.h"
 #include "app/messageboxes.h"
+#include "app/serverconnection.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -15,7 +16,7 @@ namespace app {
 class CLoginDlg final : public QDialog {
     Q_OBJECT
   public:
-    CLoginDlg(NetHandle handle, LoginState& state, MessageBoxes& boxes, QWidget* parent = nullptr);
+    CLoginDlg(ServerConnection& server, LoginState& state, MessageBoxes& boxes, QWidget* parent = nullptr);
 
     QLineEdit* branchEdit() const { return branch_; }
     QLineEdit* loginIdEdit() const { return loginId_; }
@@ -30,7 +31,7 @@ class CLoginDlg final : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    NetHandle handle_;
+    ServerConnection& server_;
     LoginState& state_;
     MessageBoxes& boxes_;
     QLineEdit* branch_;

@@ -19,11 +19,11 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
     : QWidget(parent),
       boxes_(boxes),
       workFolder_(std::move(workFolder)),
-      handle_(net_Init(0)),
-      service_(handle_, boxes),
+      server_(boxes),
       fonts_(MakeAppFonts()) {
     setWindowTitle(QStringLiteral("주문 접수 프로그램"));
-    if (!handle_) boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
+    if (!server_.Started())
+        boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
 }
 
 CMerintaDlg::~CMerintaDlg() {
@@ -39,23 +39,13 @@ std::string CMerintaDlg::SettingsPath() const {
 }
 
 void CMerintaDlg::CloseConnection() {
-    // A worker blocked in a notification must be released before the connection goes, or net_Free
-    // would wait for a UI thread that is waiting for net_Free.
-    targets_.ShutdownAll();
-    if (handle_) {
-        net_Disconnect(handle_);
-        net_Free(handle_);
-        handle_ = nullptr;
-        service_.SetHandle(nullptr);
-    }
-    targets_.Clear();
-    pending_.Clear();
+    server_.Close();
     tables_.Clear();
 }
 
 bool CMerintaDlg::Start() {
     LoadSavedLogin();
-    CLoginDlg login(handle_, state_, boxes_);
+    CLoginDlg login(server_, state_, boxes_);
     if (login.exec() != QDialog::Accepted) {
         CancelLogin();
         return false;
@@ -97,7 +87,7 @@ void CMerintaDlg::FinishLogin() {
 }
 
 bool CMerintaDlg::GetBasicData() {
-    return tables_.Load(service_, std::string(SessionField(state_.session, session_field::kAccountKey)));
+    return tables_.Load(server_, std::string(SessionField(state_.session, session_field::kAccountKey)));
 }
 
 void CMerintaDlg::SetUpWindow() {
@@ -106,9 +96,8 @@ void CMerintaDlg::SetUpWindow() {
     setWindowIcon(icon);
     setFont(fonts_[0]);
 
-    context_ =
-        std::unique_ptr<AppContext>(new AppContext{handle_, state_.login, state_.session, tables_, boxes_,
-                                                   service_, pending_, targets_, fonts_, workFolder_});
+    context_ = std::unique_ptr<AppContext>(
+        new AppContext{state_.login, state_.session, tables_, boxes_, server_, fonts_, workFolder_});
     tabs_ = new TabControl(this);
     tabs_->ApplyLook(fonts_[0]);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), new CTab1Order(*context_, tabs_));

@@ -1,7 +1,7 @@
 #pragma once
-// The client's one top-level window. It owns everything that lives for the whole run: the connection
-// handle, the login and session, the basic-data tables, the pending asynchronous requests and their
-// notification targets, the fonts and the tab pages.
+// The client's one top-level window. It owns everything that lives for the whole run: the server
+// connection (with the pending asynchronous requests and their notification targets), the login and
+// session, the basic-data tables, the fonts and the tab pages.
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -11,9 +11,7 @@
 #include "app/basicdata.h"
 #include "app/loginstate.h"
 #include "app/messageboxes.h"
-#include "app/nettargets.h"
-#include "app/pendingrequests.h"
-#include "app/servicecaller.h"
+#include "app/serverconnection.h"
 #include "zelvorin_net.h"
 
 namespace app {
@@ -42,11 +40,9 @@ class CMerintaDlg final : public QWidget {
     bool GetBasicData();
     void SetUpWindow();
 
-    NetHandle handle() const { return handle_; }
+    ServerConnection& server() { return server_; }
     LoginState& loginState() { return state_; }
     const BasicData& tables() const { return tables_; }
-    PendingRequests& pending() { return pending_; }
-    NetTargets& targets() { return targets_; }
     TabControl* tabControl() const { return tabs_; }
     // Null until the window is set up after the login.
     AppContext* context() const { return context_.get(); }
@@ -64,12 +60,9 @@ class CMerintaDlg final : public QWidget {
 
     MessageBoxes& boxes_;
     std::string workFolder_;
-    NetHandle handle_ = nullptr;
+    ServerConnection server_;
     LoginState state_;
     BasicData tables_;
-    PendingRequests pending_;
-    NetTargets targets_;
-    ServiceCaller service_;
     AppFonts fonts_;
     std::unique_ptr<AppContext> context_;
     TabControl* tabs_ = nullptr;

@@ -1,7 +1,10 @@
 #include "app/ctab1order.h"
 
+#include <QPushButton>
+
 #include "app/displaytext.h"
 #include "app/sessionfields.h"
+#include "clients/cpopupcustomermanage.h"
 
 namespace app {
 namespace {
@@ -16,6 +19,18 @@ QString LoggedInAs(const SessionRecord& session) {
 }  // namespace
 
 CTab1Order::CTab1Order(AppContext& context, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("주문접수"), LoggedInAs(context.session), parent), context_(context) {}
+    : PlaceholderPage(QStringLiteral("주문접수"), LoggedInAs(context.session), parent), context_(context) {
+    auto* manage = new QPushButton(QStringLiteral("거래처 관리"), this);
+    manage->setObjectName(QStringLiteral("customerManage"));
+    manage->setMinimumSize(120, 30);
+    connect(manage, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonCustomerManage);
+    AddAction(manage);
+}
+
+void CTab1Order::OnBnClickedButtonCustomerManage() {
+    clients::CPopupCustomerManage dialog(context_, clients::CPopupCustomerManage::Mode::Manage, nullptr,
+                                         window());
+    dialog.exec();
+}
 
 }  // namespace app

@@ -10,6 +10,9 @@ class CTab1Order final : public PlaceholderPage {
   public:
     CTab1Order(AppContext& context, QWidget* parent);
 
+    // "거래처 관리": the client book in manage mode.
+    void OnBnClickedButtonCustomerManage();
+
   private:
     AppContext& context_;
 };

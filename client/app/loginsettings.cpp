@@ -1,8 +1,8 @@
 #include "app/loginsettings.h"
 
-#include "app/settingcodec.h"
 #include "platform/cp949.h"
 #include "platform/profile.h"
+#include "platform/settingcodec.h"
 
 namespace app {
 namespace {
@@ -14,7 +14,7 @@ std::optional<std::string> ReadCoded(const std::string& path, const char* key) {
     std::string raw = platform::GetProfileString(path, kSection, key, "", kValueBuffer);
     // A value that fills the buffer was cut; half a value decodes to nonsense.
     if (raw.size() >= kValueBuffer - 1) return std::nullopt;
-    return DecodeSetting(raw);
+    return platform::DecodeSetting(raw);
 }
 
 }  // namespace
@@ -30,14 +30,14 @@ SavedLogin ReadSavedLogin(const std::string& iniPath) {
 
 bool WriteSavedLogin(const std::string& iniPath, const SavedLogin& saved) {
     bool ok = platform::WriteProfileString(iniPath, kSection, "AUTO_SAVE",
-                                           EncodeSetting(saved.saveIds ? "T" : "F"));
+                                           platform::EncodeSetting(saved.saveIds ? "T" : "F"));
     if (!saved.saveIds) return ok;
-    ok &=
-        platform::WriteProfileString(iniPath, kSection, "BRANCH_ID",
-                                     EncodeSetting(platform::Cp949Prefix(saved.branch, kMaxIdentifierBytes)));
+    ok &= platform::WriteProfileString(
+        iniPath, kSection, "BRANCH_ID",
+        platform::EncodeSetting(platform::Cp949Prefix(saved.branch, kMaxIdentifierBytes)));
     ok &= platform::WriteProfileString(
         iniPath, kSection, "LOGIN_ID",
-        EncodeSetting(platform::Cp949Prefix(saved.loginId, kMaxIdentifierBytes)));
+        platform::EncodeSetting(platform::Cp949Prefix(saved.loginId, kMaxIdentifierBytes)));
     return ok;
 }
 

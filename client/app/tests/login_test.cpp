@@ -25,13 +25,8 @@ using testsupport::TempWorkFolder;
 class LoginDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        handle_ = net_Init(0);
-        ASSERT_NE(handle_, nullptr);
+        ASSERT_TRUE(server_.Started());
         std::snprintf(state_.login.version, sizeof state_.login.version, "14031");
-    }
-    void TearDown() override {
-        net_Disconnect(handle_);
-        net_Free(handle_);
     }
     void Type(app::CLoginDlg& dlg, const QString& branch, const QString& id, const QString& password) {
         dlg.branchEdit()->setText(branch);
@@ -41,14 +36,14 @@ class LoginDialogTest : public ::testing::Test {
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
-    NetHandle handle_ = nullptr;
+    app::ServerConnection server_{boxes_};
     app::LoginState state_;
 };
 
 TEST_F(LoginDialogTest, SuccessFillsTheSessionAndRecordsTheCheckBox) {
     ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}, {6, platform::Cp949("퀵상사")}}), {});
     folder_.WriteServer(peer.port());
-    app::CLoginDlg dlg(handle_, state_, boxes_);
+    app::CLoginDlg dlg(server_, state_, boxes_);
     Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw1234"));
     dlg.saveIdsBox()->setChecked(true);
 
@@ -87,7 +82,7 @@ TEST_F(LoginDialogTest, FailuresShowTheLibraryTextAndKeepTheDialogAsTyped) {
         RecordingBoxes boxes;
         app::LoginState state;
         std::snprintf(state.login.version, sizeof state.login.version, "14031");
-        app::CLoginDlg dlg(handle_, state, boxes);
+        app::CLoginDlg dlg(server_, state, boxes);
         Type(dlg, QStringLiteral("1000"), QStringLiteral("홍길동"), QStringLiteral("wrong"));
         dlg.saveIdsBox()->setChecked(true);
 
@@ -115,7 +110,7 @@ TEST_F(LoginDialogTest, ACharacterThatCannotBeSentIsRefusedBeforeAnythingIsSent)
     };
     for (const auto& c : cases) {
         RecordingBoxes boxes;
-        app::CLoginDlg dlg(handle_, state_, boxes);
+        app::CLoginDlg dlg(server_, state_, boxes);
         Type(dlg, QStringLiteral("1000"), c.loginId, QStringLiteral("pw"));
 
         EXPECT_FALSE(dlg.OnOK()) << c.named.toStdString();
@@ -138,7 +133,7 @@ TEST_F(LoginDialogTest, FocusStartsInTheFirstEmptyIdentifierElseInThePassword) {
         app::LoginState state = state_;
         app::SetSessionField(state.session, app::session_field::kBranch, c.branch);
         std::snprintf(state.login.loginId, sizeof state.login.loginId, "%s", c.loginId);
-        app::CLoginDlg dlg(handle_, state, boxes_);
+        app::CLoginDlg dlg(server_, state, boxes_);
         dlg.show();
         QApplication::processEvents();
         const QWidget* edits[] = {dlg.branchEdit(), dlg.loginIdEdit(), dlg.passwordEdit()};
@@ -149,7 +144,7 @@ TEST_F(LoginDialogTest, FocusStartsInTheFirstEmptyIdentifierElseInThePassword) {
 TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
     app::SetSessionField(state_.session, app::session_field::kBranch, "1000");
     std::snprintf(state_.login.loginId, sizeof state_.login.loginId, "demo");
-    app::CLoginDlg dlg(handle_, state_, boxes_);
+    app::CLoginDlg dlg(server_, state_, boxes_);
     dlg.show();
     QApplication::processEvents();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("고객접수프로그램"));
@@ -176,7 +171,7 @@ TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
 TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), {});
     folder_.WriteServer(peer.port());
-    app::CLoginDlg dlg(handle_, state_, boxes_);
+    app::CLoginDlg dlg(server_, state_, boxes_);
     dlg.show();
     QApplication::processEvents();
     Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw"));
@@ -193,7 +188,7 @@ TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {
 }
 
 TEST_F(LoginDialogTest, EditsHoldAtMost63BytesOfCp949) {
-    app::CLoginDlg dlg(handle_, state_, boxes_);
+    app::CLoginDlg dlg(server_, state_, boxes_);
     const QValidator* v = dlg.loginIdEdit()->validator();
     ASSERT_NE(v, nullptr);
     int pos = 0;

@@ -5,6 +5,7 @@
 
 #include "app/cmerintadlg.h"
 #include "app/tabcontrol.h"
+#include "protocol/services.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
 
@@ -130,7 +131,7 @@ TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
 struct SeenAtDestruction {
     bool destroyed = false;
     std::string workFolder;
-    NetHandle handle = reinterpret_cast<NetHandle>(1);
+    bool callDelivered = true;
     bool bankTableEmpty = false;
 };
 
@@ -140,7 +141,10 @@ class ProbePage final : public QWidget {
     ~ProbePage() override {
         seen_.destroyed = true;
         seen_.workFolder = context_.workFolder;
-        seen_.handle = context_.handle;
+        seen_.callDelivered =
+            context_.service
+                .Call("CProbe::Destroy", protocol::packet::kClients, "x\x01", app::FailureReport::Silent)
+                .delivered;
         seen_.bankTableEmpty = context_.tables.BankTable().empty();
     }
 
@@ -157,12 +161,11 @@ TEST_F(MainWindowTest, PagesAreDestroyedAfterTheConnectionAndBeforeTheirContext)
         LogIn(peer, main);
         main.FinishLogin();
         ASSERT_NE(main.context(), nullptr);
-        EXPECT_EQ(main.context()->handle, main.handle());
         main.tabControl()->InsertItem(3, QStringLiteral("probe"), new ProbePage(*main.context(), seen));
     }
     ASSERT_TRUE(seen.destroyed);
     EXPECT_EQ(seen.workFolder, folder_.path());
-    EXPECT_EQ(seen.handle, nullptr) << "the connection is freed before the pages go";
+    EXPECT_FALSE(seen.callDelivered) << "the connection is closed before the pages go";
     EXPECT_TRUE(seen.bankTableEmpty) << "the tables are freed before the pages go";
     EXPECT_FALSE(boxes_.shown.size()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/asyncchannel.h"
 #include "app/cmerintadlg.h"
 #include "app/nettargetadapter.h"
 #include "app/pendingrequests.h"
@@ -72,64 +73,86 @@ TEST(NetTargetAdapter, ShutdownReleasesAWaitingWorkerAndSilencesLaterCalls) {
     EXPECT_EQ(adapter.WaitingCalls(), 0u);
 }
 
-// The library's worker reports an asynchronous request through the adapter; the packet stays in
-// PendingRequests until the final notification.
-using AsyncRequestTest = testsupport::LoginFixture;
+// Asynchronous requests through a channel: the library's worker notifies, the channel's signals follow
+// on the UI thread after each notification has returned, and the packet is kept until the last one.
+using AsyncChannelTest = testsupport::LoginFixture;
 
-TEST_F(AsyncRequestTest, RepliesArriveOnTheUiThreadAndTheFinalOneFreesThePacket) {
-    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {
-        return PeerReply{false, 'S', ScriptedPeer::Rows({{"1", "A"}})};
+TEST_F(AsyncChannelTest, PartsArriveAsSignalsOnTheUiThreadAndASlotMayCallTheServerAtOnce) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t index, const testsupport::PeerRequest& r) {
+        if (r.type != protocol::frametype::kHistory)
+            return PeerReply{false, 'S', ScriptedPeer::Rows({{"x"}})};
+        return PeerReply{false, 'S',
+                         protocol::BuildHistoryPart(index + 1, "E", ScriptedPeer::Rows({{"1", "A"}}))};
     });
     app::CMerintaDlg main(boxes_, folder_.path());
     LogIn(peer, main);
+    auto channel = main.server().OpenChannel();
 
     QThread* ui = QThread::currentThread();
-    std::vector<std::uint32_t> messages;
-    std::string replyText;
+    std::vector<std::string> events;
     bool allOnUi = true;
-    app::NetTargetAdapter& target =
-        main.targets().Create([&](std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    bool followUpDelivered = false;
+    QObject::connect(channel.get(), &app::AsyncChannel::started, [&] {
+        allOnUi = allOnUi && QThread::currentThread() == ui;
+        events.push_back("started");
+    });
+    QObject::connect(
+        channel.get(), &app::AsyncChannel::replied,
+        [&](int type, char status, const std::string& text, bool last) {
             allOnUi = allOnUi && QThread::currentThread() == ui;
-            messages.push_back(message);
-            if (message == WM_NET_REPLY) {
-                const auto* reply = reinterpret_cast<const NetPacket*>(lparam);
-                replyText.assign(reply->data, static_cast<std::size_t>(reply->length));
-                EXPECT_TRUE(main.pending().Finish(wparam));
-            }
+            events.push_back(std::to_string(type) + status + (last ? " last " : " more ") + text);
+            // The worker has returned from this notification: a request made here is no
+            // longer refused as busy.
+            followUpDelivered =
+                main.server().Call("CTest::FollowUp", protocol::packet::kClients, "K1\x01").delivered;
         });
-    NetPacket* request = main.pending().Submit(main.handle(), protocol::packet::kHistory,
-                                               "K1\x01"
-                                               "20240101\x01",
-                                               target.target());
-    ASSERT_NE(request, nullptr);
-    EXPECT_TRUE(main.pending().Contains(reinterpret_cast<std::uintptr_t>(request)));
+    ASSERT_TRUE(channel->Submit(protocol::packet::kHistory,
+                                "K1\x01"
+                                "20240101\x01"));
+    EXPECT_EQ(channel->InFlight(), 1u);
+    EXPECT_EQ(main.server().PendingCount(), 1u);
 
-    PumpUntil([&] { return main.pending().size() == 0; });
+    PumpUntil([&] { return channel->InFlight() == 0; });
     EXPECT_TRUE(allOnUi);
-    ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages.front(), static_cast<std::uint32_t>(WM_NET_STARTED));
-    EXPECT_EQ(messages.back(), static_cast<std::uint32_t>(WM_NET_REPLY));
-    EXPECT_EQ(replyText, ScriptedPeer::Rows({{"1", "A"}}));
-    EXPECT_EQ(peer.Requests().at(0).body,
+    const std::string part = protocol::BuildHistoryPart(1, "E", ScriptedPeer::Rows({{"1", "A"}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "27S last " + part}));
+    EXPECT_TRUE(followUpDelivered);
+    EXPECT_EQ(main.server().PendingCount(), 0u);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Requests()[0].body,
               "K1\x01"
               "20240101\x01");
 }
 
-TEST_F(AsyncRequestTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlock) {
+TEST_F(AsyncChannelTest, AFailedRequestEndsWithFailedAndFreesItsPacket) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(),
+                      [](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    auto channel = main.server().OpenChannel();
+    int failed = 0;
+    QObject::connect(channel.get(), &app::AsyncChannel::failed, [&] { ++failed; });
+    ASSERT_TRUE(channel->Submit(protocol::packet::kHistory, "K1\x01"));
+    PumpUntil([&] { return channel->InFlight() == 0; });
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(main.server().PendingCount(), 0u);
+}
+
+TEST_F(AsyncChannelTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlock) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {
         return PeerReply{false, 'S', ScriptedPeer::Rows({{"1", "A"}})};
     });
     int handled = 0;
-    app::NetTargetAdapter* target = nullptr;
     {
         app::CMerintaDlg main(boxes_, folder_.path());
         LogIn(peer, main);
-        target = &main.targets().Create([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++handled; });
-        ASSERT_NE(
-            main.pending().Submit(main.handle(), protocol::packet::kHistory, "K1\x01", target->target()),
-            nullptr);
+        auto channel = main.server().OpenChannel();
+        QObject::connect(channel.get(), &app::AsyncChannel::started, [&] { ++handled; });
+        ASSERT_TRUE(channel->Submit(protocol::packet::kHistory, "K1\x01"));
         // The worker is now blocked in its first notification, waiting for a UI thread that does not pump.
-        WaitUntil([&] { return target->WaitingCalls() == 1; });
+        WaitUntil([&] { return main.server().WaitingNotifications() == 1; });
+        main.server().Close();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(handled, 0);

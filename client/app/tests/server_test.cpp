@@ -1,12 +1,16 @@
 // Against the reference order server: the login dialog and the basic data end to end.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
+#include "clients/cpopupcustomermanage.h"
 #include "serverprocess.h"
 #include "testsupport.h"
 
@@ -30,7 +34,7 @@ class ReferenceServerTest : public ::testing::Test {
 TEST_F(ReferenceServerTest, DemoLoginLoadsEveryBasicTable) {
     app::CMerintaDlg main(boxes_, folder_.path());
     main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes_);
+    app::CLoginDlg dlg(main.server(), main.loginState(), boxes_);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("demo"));
     dlg.passwordEdit()->setText(QStringLiteral("demo1234"));
@@ -58,12 +62,12 @@ TEST_F(ReferenceServerTest, ARefusalShowsTheServersTextAndKeepsTheDialog) {
         {"demo", "not-the-password", QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.")},
         {"stopped", "demo1234", QStringLiteral("사용이 중지된 아이디입니다. 관리자에게 문의하세요.")},
     };
-    NetHandle handle = net_Init(0);
+    app::ServerConnection connection(boxes_);
     for (const auto& c : cases) {
         RecordingBoxes boxes;
         app::LoginState state;
         std::snprintf(state.login.version, sizeof state.login.version, "14031");
-        app::CLoginDlg dlg(handle, state, boxes);
+        app::CLoginDlg dlg(connection, state, boxes);
         dlg.branchEdit()->setText(QStringLiteral("1000"));
         dlg.loginIdEdit()->setText(QString::fromUtf8(c.loginId));
         dlg.passwordEdit()->setText(QString::fromUtf8(c.password));
@@ -73,7 +77,40 @@ TEST_F(ReferenceServerTest, ARefusalShowsTheServersTextAndKeepsTheDialog) {
         EXPECT_EQ(dlg.passwordEdit()->text(), QString::fromUtf8(c.password));
         EXPECT_EQ(boxes.Texts(), QStringList{c.expected}) << c.loginId;
     }
-    net_Free(handle);
+}
+
+TEST_F(ReferenceServerTest, TheOrderTabOpensTheClientBookWithTheDemoClients) {
+    app::CMerintaDlg main(boxes_, folder_.path());
+    main.LoadSavedLogin();
+    app::CLoginDlg dlg(main.server(), main.loginState(), boxes_);
+    dlg.branchEdit()->setText(QStringLiteral("1000"));
+    dlg.loginIdEdit()->setText(QStringLiteral("demo"));
+    dlg.passwordEdit()->setText(QStringLiteral("demo1234"));
+    ASSERT_TRUE(dlg.OnOK());
+    main.FinishLogin();
+    main.show();
+
+    int rows = -1;
+    QString title;
+    QString firstName;
+    QTimer::singleShot(0, [&] {
+        auto* book = qobject_cast<clients::CPopupCustomerManage*>(QApplication::activeModalWidget());
+        if (!book) return;
+        title = book->windowTitle();
+        // The list is asked for once the window shows.
+        QTimer::singleShot(200, book, [&, book] {
+            rows = book->listControl()->model()->rowCount();
+            firstName = book->listControl()->model()->index(0, 1).data().toString();
+            book->button(QStringLiteral("닫기"))->click();
+        });
+    });
+    auto* manage = main.findChild<QPushButton*>(QStringLiteral("customerManage"));
+    ASSERT_NE(manage, nullptr);
+    manage->click();
+    EXPECT_EQ(title, QStringLiteral("거래처 관리"));
+    EXPECT_EQ(rows, 50);
+    EXPECT_FALSE(firstName.isEmpty());
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
 #include "app/loginsettings.h"
-#include "app/settingcodec.h"
 #include "platform/cp949.h"
 #include "platform/profile.h"
+#include "platform/settingcodec.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
 
@@ -19,15 +19,16 @@ using testsupport::ScriptedPeer;
 using testsupport::TempWorkFolder;
 
 TEST(SettingCodec, EncodesLowNibbleFirstAndDecodesBack) {
-    EXPECT_EQ(app::EncodeSetting("T"), "EF");
-    EXPECT_EQ(app::EncodeSetting("F"), "GE");
+    EXPECT_EQ(platform::EncodeSetting("T"), "EF");
+    EXPECT_EQ(platform::EncodeSetting("F"), "GE");
     const std::string korean = platform::Cp949("가나다 1000");
-    EXPECT_EQ(app::DecodeSetting(app::EncodeSetting(korean)), korean);
-    EXPECT_EQ(app::DecodeSetting("EFG"), "T") << "a trailing unpaired letter is ignored";
+    EXPECT_EQ(platform::DecodeSetting(platform::EncodeSetting(korean)), korean);
+    EXPECT_EQ(platform::DecodeSetting("EFG"), "T") << "a trailing unpaired letter is ignored";
 }
 
 TEST(SettingCodec, EmptyOrDamagedValuesReadAsAbsent) {
-    for (const char* value : {"", "E", "ez", "EF!!", "QA"}) EXPECT_FALSE(app::DecodeSetting(value)) << value;
+    for (const char* value : {"", "E", "ez", "EF!!", "QA"})
+        EXPECT_FALSE(platform::DecodeSetting(value)) << value;
 }
 
 // The value is read into 8192 bytes: 8191 letters or more may have been cut and read as absent.
@@ -66,15 +67,15 @@ TEST_P(LoginPrefill, DialogOpensWithTheRememberedIdentifiers) {
         platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "AUTO_SAVE", c.autoSave);
         if (c.storedIds) {
             platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "BRANCH_ID",
-                                         app::EncodeSetting(platform::Cp949("1000강남")));
+                                         platform::EncodeSetting(platform::Cp949("1000강남")));
             platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "LOGIN_ID",
-                                         app::EncodeSetting("demo"));
+                                         platform::EncodeSetting("demo"));
         }
     }
     RecordingBoxes boxes;
     app::CMerintaDlg main(boxes, folder.path());
     main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+    app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
 
     EXPECT_EQ(dlg.branchEdit()->text(), QString::fromUtf8(c.expectBranch));
     EXPECT_EQ(dlg.loginIdEdit()->text(), QString::fromUtf8(c.expectLoginId));
@@ -105,7 +106,7 @@ TEST_P(SaveIdsAfterLogin, CheckBoxDecidesWhatIsWritten) {
     RecordingBoxes boxes;
     app::CMerintaDlg main(boxes, folder.path());
     main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+    app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("홍길동"));
     dlg.passwordEdit()->setText(QStringLiteral("secret-pw"));
@@ -126,7 +127,7 @@ TEST_P(SaveIdsAfterLogin, CheckBoxDecidesWhatIsWritten) {
         EXPECT_EQ(ini.find("LOGIN_ID"), std::string::npos) << ini;
     }
     EXPECT_EQ(ini.find("secret-pw"), std::string::npos);
-    EXPECT_EQ(ini.find(app::EncodeSetting("secret-pw")), std::string::npos);
+    EXPECT_EQ(ini.find(platform::EncodeSetting("secret-pw")), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveIdsAfterLogin, ::testing::Bool(),

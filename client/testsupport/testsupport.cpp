@@ -24,7 +24,7 @@ class QtEnvironment final : public ::testing::Environment {
   public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "client_app_tests";
+        static char name[] = "client_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
         app::InstallFontSubstitutes();
@@ -83,7 +83,7 @@ std::string TempWorkFolder::ReadIni() const {
 
 bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
     main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.handle(), main.loginState(), boxes);
+    app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("demo"));
     dlg.passwordEdit()->setText(QStringLiteral("pw"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace platform {
 
 std::string EncodeSetting(std::string_view bytes);
 
@@ -14,4 +14,4 @@ std::string EncodeSetting(std::string_view bytes);
 // letter is ignored.
 std::optional<std::string> DecodeSetting(std::string_view letters);
 
-}  // namespace app
+}  // namespace platform

@@ -1,6 +1,6 @@
-#include "app/settingcodec.h"
+#include "platform/settingcodec.h"
 
-namespace app {
+namespace platform {
 
 std::string EncodeSetting(std::string_view bytes) {
     std::string out;
@@ -27,4 +27,4 @@ std::optional<std::string> DecodeSetting(std::string_view letters) {
     return out;
 }
 
-}  // namespace app
+}  // namespace platform

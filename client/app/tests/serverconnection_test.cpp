@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "protocol/services.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
-#include "app/servicecaller.h"
+#include "app/serverconnection.h"
 #include "platform/cp949.h"
+#include "protocol/services.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
 
@@ -14,39 +21,32 @@ using testsupport::RecordingBoxes;
 using testsupport::ScriptedPeer;
 using testsupport::TempWorkFolder;
 
-// A logged-in handle on a scripted peer.
-class ServiceCallerTest : public ::testing::Test {
+// A connection logged in to a scripted peer.
+class ServerConnectionTest : public ::testing::Test {
   protected:
-    void Connect(ScriptedPeer& peer) {
+    std::unique_ptr<app::ServerConnection> Connect(ScriptedPeer& peer, app::MessageBoxes& boxes) {
         folder_.WriteServer(peer.port());
-        handle_ = net_Init(0);
-        ASSERT_NE(handle_, nullptr);
+        auto server = std::make_unique<app::ServerConnection>(boxes);
         LoginInfo login{};
         SessionRecord session{};
         std::snprintf(login.version, sizeof login.version, "14031");
         std::snprintf(login.loginId, sizeof login.loginId, "demo");
         std::snprintf(login.password, sizeof login.password, "pw");
         std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
-        ASSERT_NE(net_Connect(handle_, &login, &session, nullptr), 0) << net_GetErrorMsg(handle_);
-    }
-    void TearDown() override {
-        if (handle_) {
-            net_Disconnect(handle_);
-            net_Free(handle_);
-        }
+        EXPECT_TRUE(server->Connect(login, session)) << server->LastError();
+        return server;
     }
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
-    NetHandle handle_ = nullptr;
 };
 
-TEST_F(ServiceCallerTest, SendsThePacketAndParsesTheRowsOfASuccess) {
+TEST_F(ServerConnectionTest, SendsThePacketAndParsesTheRowsOfASuccess) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {
         return PeerReply{false, 'S', ScriptedPeer::Rows({{"10", platform::Cp949("서울")}, {"20"}})};
     });
-    Connect(peer);
-    app::ServiceCaller service(handle_, boxes_);
+    auto connection = Connect(peer, boxes_);
+    app::Services& service = *connection;
     const std::string request = "K1\x01" + platform::Cp949("강남") + "\x01";
     const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kPlaceSearch, request);
 
@@ -60,13 +60,13 @@ TEST_F(ServiceCallerTest, SendsThePacketAndParsesTheRowsOfASuccess) {
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
-TEST_F(ServiceCallerTest, ARefusalKeepsItsTextButYieldsNoRows) {
+TEST_F(ServerConnectionTest, ARefusalKeepsItsTextButYieldsNoRows) {
     const std::string rowsText = ScriptedPeer::Rows({{"10", "A"}});
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [&](std::size_t, const auto&) {
         return PeerReply{false, 'X', rowsText};
     });
-    Connect(peer);
-    app::ServiceCaller service(handle_, boxes_);
+    auto connection = Connect(peer, boxes_);
+    app::Services& service = *connection;
     const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kBasicData,
                                                  "K1\x01"
                                                  "148\x01");
@@ -78,7 +78,7 @@ TEST_F(ServiceCallerTest, ARefusalKeepsItsTextButYieldsNoRows) {
     EXPECT_TRUE(boxes_.shown.empty()) << "a refusal is the screen's to report";
 }
 
-TEST_F(ServiceCallerTest, ATransportFailureIsReportedOnceInTheChosenForm) {
+TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
     struct Case {
         app::FailureReport report;
         QStringList expected;
@@ -94,29 +94,66 @@ TEST_F(ServiceCallerTest, ATransportFailureIsReportedOnceInTheChosenForm) {
         // Each case on a fresh peer that hangs up at the request and then refuses the reconnect.
         ScriptedPeer peer(ScriptedPeer::SessionReply(),
                           [](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
-        Connect(peer);
         RecordingBoxes boxes;
-        app::ServiceCaller service(handle_, boxes);
+        auto connection = Connect(peer, boxes);
         const app::ServiceReply reply =
-            service.Call("CPopupPOI::GetPOIListByPlace", protocol::packet::kPlaceSearch,
-                         "K1\x01" + platform::Cp949("역삼") + "\x01", c.report);
+            connection->Call("CPopupPOI::GetPOIListByPlace", protocol::packet::kPlaceSearch,
+                             "K1\x01" + platform::Cp949("역삼") + "\x01", c.report);
         EXPECT_FALSE(reply.delivered);
         EXPECT_TRUE(reply.rows.empty());
         EXPECT_EQ(boxes.Texts(), c.expected);
-        net_Disconnect(handle_);
-        net_Free(handle_);
-        handle_ = nullptr;
     }
 }
 
-TEST(ServiceCaller, WithoutAHandleTheCallFailsAndIsReported) {
+TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     RecordingBoxes boxes;
-    app::ServiceCaller service(nullptr, boxes);
+    app::ServerConnection service(boxes);
+    service.Close();
+    service.Close();
     EXPECT_FALSE(
         service.Call("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, "K1\x01").delivered);
     EXPECT_EQ(boxes.Texts(),
               QStringList{QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
     EXPECT_EQ(boxes.shown[0].icon, app::BoxIcon::Error);
+}
+
+TEST_F(ServerConnectionTest, TheWindowKeepsRunningButTakesNoInputWhileARequestWaits) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return PeerReply{false, 'S', ScriptedPeer::Rows({{"1"}})};
+    });
+    auto connection = Connect(peer, boxes_);
+    QLineEdit edit;
+    QPushButton button;
+    edit.show();
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+
+    int ticks = 0;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks != 2) return;
+        cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        QTest::keyClicks(&edit, QStringLiteral("abc"));
+        QTest::mouseClick(&button, Qt::LeftButton);
+    });
+    timer.start();
+    const auto reply = connection->Call("CTest::Run", protocol::packet::kClients, "K1\x01");
+    timer.stop();
+
+    EXPECT_TRUE(reply.Succeeded());
+    EXPECT_GE(ticks, 3) << "timers (and painting) go on while the request waits";
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(edit.text(), QString()) << "keys typed during the wait are dropped, not delivered later";
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::keyClicks(&edit, QStringLiteral("abc"));
+    EXPECT_EQ(edit.text(), QStringLiteral("abc")) << "input works again afterwards";
 }
 
 }  // namespace

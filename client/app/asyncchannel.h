@@ -1,0 +1,52 @@
+#pragma once
+// Asynchronous requests of one screen. The library's worker notifies while it waits for the UI thread;
+// the channel copies what it needs and lets the worker go on at once, and its signals are emitted only
+// after the notification has returned, so that a slot may start the next request (a request made
+// inside a notification would meet the worker's busy flag). The channel owns each request packet in the
+// connection's pending map until the request's last notification.
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+class NetTargetAdapter;
+class ServerConnection;
+
+class AsyncChannel final : public QObject {
+    Q_OBJECT
+  public:
+    ~AsyncChannel() override;
+
+    // Queues the request for the worker. False when the library refused it (not connected, or its
+    // worker has ended): nothing is kept then and the library's text is in LastError().
+    bool Submit(std::uint16_t packetCode, std::string_view request);
+    std::string LastError() const;
+    // Requests of this channel still waiting for their last notification.
+    std::size_t InFlight() const { return inFlight_.size(); }
+
+  signals:
+    void started();
+    // Emitted only when the percentage changed since the last one of this channel.
+    void progress(int percent);
+    // One reply frame (text in CP949); last is set when no further part follows for the request.
+    void replied(int type, char status, const std::string& text, bool last);
+    void serverMessage(const std::string& text);
+    void failed();
+
+  private:
+    friend class ServerConnection;
+    explicit AsyncChannel(ServerConnection& server);
+    void OnNotification(std::uint32_t message, std::uintptr_t packet, std::intptr_t lparam);
+    void Finish(std::uintptr_t packet);
+
+    ServerConnection& server_;
+    std::shared_ptr<NetTargetAdapter> adapter_;
+    std::set<std::uintptr_t> inFlight_;
+    int lastPercent_ = -1;
+};
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#include "app/serverconnection.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/asyncchannel.h"
+#include "app/ownedpacket.h"
+#include "app/uiwait.h"
+#include "platform/cp949.h"
+
+namespace app {
+namespace {
+
+constexpr int kBusyRetryMs = 10;
+constexpr int kBusyPatienceMs = 2000;
+
+}  // namespace
+
+QString TransportErrorText(std::string_view method, std::string_view request) {
+    return QStringLiteral("Error: %1 %2\n")
+        .arg(QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())),
+             QString::fromStdString(platform::Cp949ToUtf8(request)));
+}
+
+QString CouldNotFetchText(std::string_view method) {
+    return QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())) +
+           QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n");
+}
+
+ServerConnection::ServerConnection(MessageBoxes& boxes) : boxes_(boxes), handle_(net_Init(0)) {}
+
+ServerConnection::~ServerConnection() {
+    Close();
+}
+
+void ServerConnection::Close() {
+    // A worker blocked in a notification must be released before the connection goes, or net_Free would
+    // wait for a UI thread that is waiting for net_Free.
+    targets_.ShutdownAll();
+    if (handle_) {
+        net_Disconnect(handle_);
+        net_Free(handle_);
+        handle_ = nullptr;
+    }
+    targets_.Clear();
+    pending_.Clear();
+}
+
+bool ServerConnection::Connect(LoginInfo& login, SessionRecord& session) {
+    if (!handle_) return false;
+    bool connected = false;
+    RunWithoutInput([&] { connected = net_Connect(handle_, &login, &session, nullptr) != 0; });
+    return connected;
+}
+
+std::string ServerConnection::LastError() const {
+    return handle_ ? std::string(net_GetErrorMsg(handle_)) : std::string();
+}
+
+ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packetCode,
+                                    std::string_view request, FailureReport report, BoxIcon icon) {
+    ServiceReply result;
+    OwnedPacket req = OwnedPacket::Request(packetCode, request);
+    OwnedPacket reply = OwnedPacket::Reply();
+    // Without a handle (the library failed to start, or the window is closing) there is nothing to call;
+    // it is a transport failure.
+    if (handle_) {
+        const NetHandle handle = handle_;
+        RunWithoutInput([&] {
+            // The library's worker may still be finishing an asynchronous request whose last reply the
+            // screen has already seen; a short wait for it beats an error box.
+            for (int waited = 0;; waited += kBusyRetryMs) {
+                result.delivered = net_Request(handle, req.get(), reply.get()) != 0;
+                if (result.delivered || net_GetErrorNo(handle) != NET_ERR_BUSY || waited >= kBusyPatienceMs)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+            }
+        });
+    }
+    if (!result.delivered) {
+        if (report == FailureReport::ErrorWithRequest)
+            boxes_.Tell(TransportErrorText(method, request), icon);
+        else if (report == FailureReport::CouldNotFetch)
+            boxes_.Tell(CouldNotFetchText(method), icon);
+        return result;
+    }
+    result.status = reply.Status();
+    result.text = std::string(reply.Text());
+    if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
+    return result;
+}
+
+std::unique_ptr<AsyncChannel> ServerConnection::OpenChannel() {
+    return std::unique_ptr<AsyncChannel>(new AsyncChannel(*this));
+}
+
+}  // namespace app

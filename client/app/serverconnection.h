@@ -1,0 +1,54 @@
+#pragma once
+// The one connection to the order server: the library's handle, the request packets handed to its
+// worker and the notification targets of the screens. The main window owns it and closes it once;
+// screens reach it only through Services.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/messageboxes.h"
+#include "app/nettargets.h"
+#include "app/pendingrequests.h"
+#include "app/services.h"
+#include "zelvorin_net.h"
+
+namespace app {
+
+class ServerConnection final : public Services {
+  public:
+    // Creates the library's handle; Started() tells whether that worked.
+    explicit ServerConnection(MessageBoxes& boxes);
+    ~ServerConnection() override;
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    bool Started() const { return handle_ != nullptr; }
+
+    // Connects and logs in, filling the session; waits as Call does. False with LastError() set.
+    bool Connect(LoginInfo& login, SessionRecord& session);
+    // The library's text of the last failure, CP949.
+    std::string LastError() const;
+
+    ServiceReply Call(std::string_view method, std::uint16_t packetCode, std::string_view request,
+                      FailureReport report = FailureReport::ErrorWithRequest,
+                      BoxIcon icon = BoxIcon::Error) override;
+    std::unique_ptr<AsyncChannel> OpenChannel() override;
+
+    // Releases every worker waiting in a notification, ends the connection, frees the handle, then the
+    // targets and the pending packets. Later calls fail as transport failures. Safe to call again.
+    void Close();
+
+    std::size_t PendingCount() const { return pending_.size(); }
+    std::size_t WaitingNotifications() const { return targets_.WaitingCalls(); }
+
+  private:
+    friend class AsyncChannel;
+
+    MessageBoxes& boxes_;
+    NetHandle handle_ = nullptr;
+    PendingRequests pending_;
+    NetTargets targets_;
+};
+
+}  // namespace app

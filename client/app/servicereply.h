@@ -1,0 +1,30 @@
+#pragma once
+// The outcome of one synchronous service request, and how a transport failure is told to the user.
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "protocol/rowlist.h"
+
+namespace app {
+
+// How a transport failure is reported to the user (the library's own text is shown only at login).
+enum class FailureReport {
+    ErrorWithRequest,  // "Error: <method> <request text>"
+    CouldNotFetch,     // "<method> : 서버로 부터 데이타를 가지고 오지 못했습니다."
+    Silent,
+};
+
+struct ServiceReply {
+    bool delivered = false;  // false: the exchange failed and the failure has been reported
+    char status = 0;         // reply status letter; 'S' = success
+    std::string text;        // the reply body as received, CP949
+    protocol::RowList rows;  // parsed only for an 'S' reply
+
+    bool Succeeded() const { return delivered && status == 'S'; }
+};
+
+QString TransportErrorText(std::string_view method, std::string_view request);
+QString CouldNotFetchText(std::string_view method);
+
+}  // namespace app

@@ -1,0 +1,191 @@
+#include "lists/cdefaultreportcontrol.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace lists {
+
+CDefaultReportControl::CDefaultReportControl(ReportList& list, SortState& sort, QWidget* parent)
+    : QTableView(parent), list_(list), sort_(sort), model_(new ReportModel(list, this)) {
+    setModel(model_);
+    model_->SetFont(font());
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ApplyRowHeight();
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(20);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, &CDefaultReportControl::OnHeaderClicked);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { BuildHeaderMenu()->exec(horizontalHeader()->mapToGlobal(at)); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { emit rowClicked(i.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+
+    const auto& columns = list_.traits().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int c = static_cast<int>(i);
+        setColumnWidth(c, columns[i].width);
+        if (!columns[i].visible) {
+            hiddenWidths_[i] = columns[i].width;
+            setColumnHidden(c, true);
+        }
+    }
+    ShowSortMarker();
+}
+
+void CDefaultReportControl::ApplyRowHeight() {
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+}
+
+void CDefaultReportControl::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        model_->SetFont(font());
+        ApplyRowHeight();
+    }
+}
+
+void CDefaultReportControl::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit rowActivated(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CDefaultReportControl::OnHeaderClicked(int column) {
+    sort_.Click(column);
+    Rebuild();
+}
+
+void CDefaultReportControl::Rebuild() {
+    model_->Rebuild(sort_);
+    ShowSortMarker();
+}
+
+void CDefaultReportControl::Clear() {
+    model_->Clear();
+}
+
+void CDefaultReportControl::ShowSortMarker() {
+    // Before any click the marker shows the list's own order, so the user sees what the rows follow.
+    const bool clicked = sort_.column >= 0 && static_cast<std::size_t>(sort_.column) < list_.columnCount();
+    const int column = clicked ? sort_.column : list_.traits().defaultSortColumn;
+    const bool ascending = clicked ? sort_.direction == 1 : list_.traits().defaultAscending;
+    horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::vector<std::size_t> CDefaultReportControl::VisibleColumnsInViewOrder() const {
+    std::vector<std::size_t> out;
+    const QHeaderView* header = horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical)) out.push_back(static_cast<std::size_t>(logical));
+    }
+    return out;
+}
+
+std::unique_ptr<QMenu> CDefaultReportControl::BuildHeaderMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    const auto shown = VisibleColumnsInViewOrder();
+    const auto& columns = list_.traits().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        QAction* action = menu->addAction(QString::fromUtf8(columns[i].caption));
+        action->setCheckable(true);
+        const bool visible = !isColumnHidden(static_cast<int>(i));
+        action->setChecked(visible);
+        // Hiding the last shown column would leave an empty list with no header to bring it back.
+        action->setEnabled(!(visible && shown.size() == 1));
+        connect(action, &QAction::toggled, this, [this, i](bool on) { SetColumnShown(i, on); });
+    }
+    return menu;
+}
+
+void CDefaultReportControl::SetColumnShown(std::size_t column, bool shown) {
+    const int c = static_cast<int>(column);
+    if (shown == !isColumnHidden(c)) return;
+    if (!shown) {
+        if (VisibleColumnsInViewOrder().size() <= 1) return;
+        hiddenWidths_[column] = columnWidth(c);
+        setColumnHidden(c, true);
+        return;
+    }
+    setColumnHidden(c, false);
+    int width = hiddenWidths_.count(column) ? hiddenWidths_[column] : 0;
+    // A column the user had dragged down to nothing comes back at its table width.
+    if (width < horizontalHeader()->minimumSectionSize()) width = list_.traits().columns[column].width;
+    setColumnWidth(c, width);
+    hiddenWidths_.erase(column);
+}
+
+ColumnLayout CDefaultReportControl::CurrentLayout() const {
+    ColumnLayout layout;
+    const QHeaderView* header = horizontalHeader();
+    for (std::size_t i = 0; i < list_.columnCount(); ++i) {
+        const int c = static_cast<int>(i);
+        const bool hidden = header->isSectionHidden(c);
+        const auto kept = hiddenWidths_.find(i);
+        layout.widths.push_back(
+            hidden ? (kept != hiddenWidths_.end() ? kept->second : list_.traits().columns[i].width)
+                   : header->sectionSize(c));
+        layout.places.push_back(header->visualIndex(c));
+        layout.visible.push_back(!hidden);
+    }
+    layout.sort = sort_;
+    return layout;
+}
+
+void CDefaultReportControl::ApplyLayout(const ColumnLayout& layout) {
+    QHeaderView* header = horizontalHeader();
+    const std::size_t n = std::min(layout.widths.size(), list_.columnCount());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>(i);
+        setColumnHidden(c, false);
+        setColumnWidth(c, layout.widths[i]);
+    }
+    for (int place = 0; place < static_cast<int>(n); ++place)
+        for (std::size_t i = 0; i < n; ++i)
+            if (layout.places[i] == place)
+                header->moveSection(header->visualIndex(static_cast<int>(i)), place);
+    hiddenWidths_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!layout.visible[i]) {
+            hiddenWidths_[i] = layout.widths[i];
+            setColumnHidden(static_cast<int>(i), true);
+        }
+    sort_ = layout.sort;
+    ShowSortMarker();
+}
+
+void CDefaultReportControl::RestoreLayout(const std::string& iniPath, const std::string& section) {
+    if (auto layout = LoadLayout(iniPath, section, list_.columnCount())) ApplyLayout(*layout);
+}
+
+bool CDefaultReportControl::SaveLayout(const std::string& iniPath, const std::string& section) const {
+    return lists::SaveLayout(iniPath, section, CurrentLayout());
+}
+
+}  // namespace lists

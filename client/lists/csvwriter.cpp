@@ -1,0 +1,87 @@
+#include "lists/csvwriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp949.h"
+
+namespace lists {
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates every folder named by the text before each '/'; existing ones are fine, failures show later
+// when the file cannot be made.
+void MakeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+}
+
+}  // namespace
+
+std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
+                       std::string_view loginId, const std::tm& localTime) {
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%y%m%d-%H%M%S", &localTime);
+    std::string name;
+    name.append(prefix).append(branch).append("_").append(loginId).append("_").append(stamp);
+    std::string clean;
+    for (char c : name)
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) clean.push_back(c);
+    return workFolder + "Excel/" + clean + ".csv";
+}
+
+void AppendCsvLine(std::string& out, const std::vector<std::string_view>& fields) {
+    for (std::string_view f : fields) {
+        out.push_back('"');
+        for (char c : f) {
+            if (c == '"') out.push_back('"');
+            out.push_back(c);
+        }
+        out += "\",";
+    }
+    out += "\r\n";
+}
+
+int WriteCsv(const std::string& path, const ReportList& list, const std::vector<std::size_t>& columns) {
+    MakeFolders(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+
+    std::vector<std::string> captions;
+    std::vector<std::string_view> fields;
+    for (std::size_t c : columns) captions.push_back(platform::Cp949(list.traits().columns[c].caption));
+    for (const auto& caption : captions) fields.push_back(caption);
+    std::string chunk;
+    AppendCsvLine(chunk, fields);
+
+    int error = 0;
+    for (std::size_t r = 0; r < list.shownCount() && !error; ++r) {
+        fields.clear();
+        for (std::size_t c : columns) fields.push_back(list.Cell(r, c));
+        AppendCsvLine(chunk, fields);
+        if (chunk.size() >= 1 << 16) {
+            if (!WriteAll(fd, chunk)) error = errno;
+            chunk.clear();
+        }
+    }
+    if (!error && !WriteAll(fd, chunk)) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace lists

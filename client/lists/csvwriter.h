@@ -1,0 +1,26 @@
+#pragma once
+// The CSV files the lists export: CP949 without a byte-order mark, "\r\n" line ends, every field in
+// double quotes and followed by a comma (the last one too), a double quote inside a text doubled.
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lists/reportlist.h"
+
+namespace lists {
+
+// "<workFolder>Excel/<prefix><branch>_<loginId>_<yymmdd-HHMMSS>.csv", the name without the characters
+// that file names cannot hold (\ / : * ? " < > |). Everything in UTF-8; workFolder ends with '/'.
+std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
+                       std::string_view loginId, const std::tm& localTime);
+
+// Appends one line: each field quoted, followed by a comma; then "\r\n".
+void AppendCsvLine(std::string& out, const std::vector<std::string_view>& fields);
+
+// Writes the header (the captions of the given columns, in that order) and the shown rows of the list
+// (cells as stored), replacing any file of that name. The folders on the way are created. Returns 0, or
+// the system error code of the step that failed.
+int WriteCsv(const std::string& path, const ReportList& list, const std::vector<std::size_t>& columns);
+
+}  // namespace lists

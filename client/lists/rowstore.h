@@ -1,0 +1,50 @@
+#pragma once
+// The rows of a list as the server sent them: every cell's CP949 text back to back in one buffer, and
+// where each cell starts. A row costs its text plus four bytes a cell, whatever its number of fields.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lists {
+
+class RowStore {
+  public:
+    explicit RowStore(std::size_t columns);
+
+    std::size_t columns() const { return columns_; }
+    std::size_t size() const { return (starts_.size() - 1) / columns_; }
+    bool empty() const { return size() == 0; }
+
+    std::string_view Cell(std::size_t row, std::size_t column) const {
+        const std::size_t i = row * columns_ + column;
+        return std::string_view(text_.data() + starts_[i], starts_[i + 1] - starts_[i]);
+    }
+
+    void Clear();
+    void Reserve(std::size_t rows, std::size_t textBytes);
+
+    // Appends the rows of a row-list text: a decimal count, 0x01, then rows each ended by 0x01 with
+    // their fields separated by 0x02. Only rows present in the text are taken, never more than the
+    // count; a row's missing fields are empty and its extra fields are dropped. Returns the rows added.
+    std::size_t AppendRowList(std::string_view text);
+    // Appends the rows of a text of rows alone (no count in front), at most maxRows of them.
+    std::size_t AppendRows(std::string_view rows, std::size_t maxRows);
+    void AppendRow(const std::vector<std::string_view>& cells);
+
+    // Bytes held for the rows (texts and cell starts), for the memory figure of the benchmarks.
+    std::size_t MemoryBytes() const { return text_.capacity() + starts_.capacity() * sizeof(std::uint32_t); }
+
+  private:
+    bool Room(std::size_t bytes) const;
+
+    std::size_t columns_;
+    std::string text_;
+    std::vector<std::uint32_t> starts_;  // columns_ per row, then one end mark
+};
+
+// The row count at the head of a row-list text, read as atoi does; 0 when there is none or it is
+// not positive. rest receives the text after the count's 0x01.
+std::size_t RowListCount(std::string_view text, std::string_view& rest);
+
+}  // namespace lists

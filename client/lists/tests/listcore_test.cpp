@@ -1,0 +1,278 @@
+// The list machinery without a window: amounts, the row store, filter and sort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+#include "lists/formatamount.h"
+#include "lists/reportlist.h"
+#include "platform/cp949.h"
+
+namespace lists {
+namespace {
+
+using platform::Cp949;
+
+TEST(FormatAmount, GroupsOfThreeFromTheRightNeverAfterTheSign) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1234567, "1,234,567"},
+        {-12, "-12"},
+        {-123, "-123"},
+        {-1234, "-1,234"},
+        {-100000, "-100,000"},
+        {2147483647, "2,147,483,647"},
+        {-2147483648LL, "-2,147,483,648"},
+        {4294967296LL, "4,294,967,296"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(FormatAmount64(value), text) << value;
+        if (value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            EXPECT_EQ(FormatAmount(static_cast<std::int32_t>(value)), text) << value;
+        }
+    }
+}
+
+TEST(CellNumbers, ReadAsAtoiWithCommasRemovedForSortingAndHeldIn32Bits) {
+    const struct {
+        const char* text;
+        std::int32_t integer;
+        std::int32_t sortKey;
+    } cases[] = {
+        {"950", 950, 950},
+        {"1,200", 1, 1200},
+        {"  -1,234x", -1, -1234},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"+7", 7, 7},
+        {"99999999999", 2147483647, 2147483647},
+        {"-99999999999", -2147483647 - 1, -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CellInteger(c.text), c.integer) << c.text;
+        EXPECT_EQ(NumericCellKey(c.text), c.sortKey) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(DecimalCellKey(" 127.0276"), 127.0276);
+    EXPECT_DOUBLE_EQ(DecimalCellKey("동쪽"), 0);
+}
+
+TEST(RowStore, TakesOnlyRowsPresentWithMissingFieldsEmptyAndExtraFieldsDropped) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"two rows",
+         "2\x01"
+         "10\x02"
+         "A\x01"
+         "20\x02"
+         "B\x01",
+         {{"10", "A", ""}, {"20", "B", ""}}},
+        {"no rows", "0\x01", {}},
+        {"count not a number",
+         "x\x01"
+         "10\x02"
+         "A\x01",
+         {}},
+        {"no count at all",
+         "10\x02"
+         "A",
+         {}},
+        {"count above the rows present",
+         "3\x01"
+         "10\x02"
+         "A\x01",
+         {{"10", "A", ""}}},
+        {"count below the rows present",
+         "1\x01"
+         "1\x01"
+         "2\x01",
+         {{"1", "", ""}}},
+        {"row without a separator",
+         "1\x01"
+         "10",
+         {{"10", "", ""}}},
+        {"extra fields",
+         "1\x01"
+         "a\x02"
+         "b\x02"
+         "c\x02"
+         "d\x01",
+         {{"a", "b", "c"}}},
+        {"empty row in the middle",
+         "3\x01"
+         "a\x01\x01"
+         "c\x01",
+         {{"a", "", ""}, {"", "", ""}, {"c", "", ""}}},
+    };
+    for (const auto& c : cases) {
+        RowStore store(3);
+        EXPECT_EQ(store.AppendRowList(c.text), c.rows.size()) << c.name;
+        ASSERT_EQ(store.size(), c.rows.size()) << c.name;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t f = 0; f < 3; ++f)
+                EXPECT_EQ(store.Cell(r, f), c.rows[r][f]) << c.name << " " << r << f;
+    }
+    // Rows from several replies follow each other.
+    RowStore store(2);
+    store.AppendRowList(
+        "1\x01"
+        "a\x02"
+        "b\x01");
+    store.AppendRowList(
+        "1\x01"
+        "c\x02"
+        "d\x01");
+    ASSERT_EQ(store.size(), 2u);
+    EXPECT_EQ(store.Cell(1, 1), "d");
+}
+
+// A list of three text columns plus a numeric and a decimal one, filtered on columns 0 and 1.
+ListTraits TestTraits() {
+    ListTraits t;
+    for (const char* caption : {"회사명", "거래처명", "메모", "금액", "경도"})
+        t.columns.push_back({2, "", caption, 80, 1, kAlignCentre, 0, 1});
+    t.sortKinds = {SortKind::Text, SortKind::Text, SortKind::Text, SortKind::Integer, SortKind::Decimal};
+    t.emphasised = {false, true, false, false, false};
+    t.money = {false, false, false, true, false};
+    t.filterColumns = {1, 0};
+    t.defaultSortColumn = 1;
+    t.defaultAscending = false;
+    return t;
+}
+
+std::vector<std::string> Column(const ReportList& list, std::size_t column) {
+    std::vector<std::string> out;
+    for (std::size_t r = 0; r < list.shownCount(); ++r) out.emplace_back(list.Cell(r, column));
+    return out;
+}
+
+TEST(ReportList, DefaultOrderHeaderClicksAndNumericColumns) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    list.AppendRow({"c1", "b", "", "1,200", "127.5"});
+    list.AppendRow({"c2", "a", "", "950", "37.1"});
+    list.AppendRow({"c3", "c", "", "x", "127.05"});
+    SortState sort;
+    list.Rebuild(sort);
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"c", "b", "a"})) << "default: 거래처명 descending";
+
+    sort.Click(3);
+    list.Rebuild(sort);
+    EXPECT_EQ(Column(list, 3), (std::vector<std::string>{"x", "950", "1,200"})) << "no digits counts as 0";
+    sort.Click(3);
+    list.Rebuild(sort);
+    EXPECT_EQ(sort.direction, 0);
+    EXPECT_EQ(Column(list, 3), (std::vector<std::string>{"1,200", "950", "x"}));
+    sort.Click(3);
+    EXPECT_EQ(sort.direction, 1) << "a third click sorts ascending again";
+    sort.Click(3);
+    sort.Click(4);
+    EXPECT_EQ(sort.direction, 1) << "another column always starts ascending";
+    list.Rebuild(sort);
+    EXPECT_EQ(Column(list, 4), (std::vector<std::string>{"37.1", "127.05", "127.5"}));
+    // Shown through FormatAmount of the cell's atoi: a cell without digits shows 0.
+    EXPECT_EQ(list.DisplayText(0, 3), "950");
+    EXPECT_EQ(list.StoreRow(1), 2u);
+    EXPECT_EQ(list.DisplayText(1, 3), "0");
+}
+
+TEST(ReportList, EqualKeysKeepStoreOrderInBothDirections) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    for (int i = 0; i < 50; ++i) list.AppendRow({std::to_string(i), i % 2 ? "same" : "other", "", "5", ""});
+    for (int direction : {1, 0})
+        for (int column : {1, 3}) {
+            SortState sort{column, direction};
+            list.Rebuild(sort);
+            for (std::size_t r = 1; r < list.shownCount(); ++r)
+                if (list.Cell(r, column) == list.Cell(r - 1, column)) {
+                    EXPECT_LT(list.StoreRow(r - 1), list.StoreRow(r)) << column << " " << direction;
+                }
+        }
+}
+
+TEST(ReportList, TextSortIsByteOrderOfCp949EvenPastLongSharedPrefixes) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    std::mt19937 rng(11);
+    const std::string stems[] = {Cp949("서울특별시 강남구 역삼동 "), Cp949("서울특별시 강남구 "), "", "abc"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::string t = stems[rng() % 4];
+        for (int n = static_cast<int>(rng() % 4); n > 0; --n)
+            t += Cp949(i % 3 ? "가" : "나") + std::string(1, 'a' + rng() % 3);
+        if (i % 17 == 0) t.push_back('\0');
+        texts.push_back(t);
+        list.AppendRow({"", t, "", "", ""});
+    }
+    for (int direction : {1, 0}) {
+        list.Rebuild(SortState{1, direction});
+        std::vector<std::size_t> expected(texts.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            return direction == 1 ? texts[a] < texts[b] : texts[b] < texts[a];
+        });
+        for (std::size_t r = 0; r < expected.size(); ++r) ASSERT_EQ(list.StoreRow(r), expected[r]) << r;
+    }
+}
+
+TEST(ReportList, FilterMatchesCompanyOrClientNameOnCharacterBoundaries) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    // "가나" is B0 A1 B3 AA: its bytes A1 B3 are neither a character of their own nor "나".
+    list.AppendRow({Cp949("퀵상사"), Cp949("가나"), "", "", ""});
+    list.AppendRow({Cp949("역삼물류"), Cp949("본사"), "", "", ""});
+    list.AppendRow({"ABC", Cp949("나라"), "", "", ""});
+    const struct {
+        std::string filter;
+        std::size_t shown;
+    } cases[] = {
+        {"", 3},
+        {Cp949("나"), 2},              // "가나" and "나라"
+        {Cp949("물류"), 1},            // by company name
+        {std::string("\xA1\xB3"), 0},  // spans two characters of "가나"
+        {Cp949("없음"), 0},
+        {"abc", 0},  // case-sensitive
+    };
+    for (const auto& c : cases) {
+        list.SetFilter(c.filter);
+        list.Rebuild(SortState{});
+        EXPECT_EQ(list.shownCount(), c.shown) << platform::Cp949ToUtf8(c.filter);
+    }
+    EXPECT_TRUE(ContainsCp949("a" + Cp949("가나"), Cp949("나")));
+    EXPECT_FALSE(ContainsCp949(Cp949("가나"), "\xA1"));
+}
+
+TEST(ReportList, EmptyReplyShowsNoRowsAndTheRebuildHookSeesEveryRebuild) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    int rebuilt = 0;
+    std::size_t seenRows = 99;
+    list.SetRebuildHook([&](const ReportList& l) {
+        ++rebuilt;
+        seenRows = l.shownCount();
+    });
+    list.AppendRowList("0\x01");
+    list.Rebuild(SortState{});
+    EXPECT_EQ(list.shownCount(), 0u);
+    EXPECT_EQ(seenRows, 0u);
+    list.AppendRowList(
+        "1\x01"
+        "a\x01");
+    list.Rebuild(SortState{});
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(seenRows, 1u);
+    list.Clear();
+    EXPECT_EQ(list.shownCount(), 0u);
+    EXPECT_EQ(list.store().size(), 0u);
+}
+
+}  // namespace
+}  // namespace lists
