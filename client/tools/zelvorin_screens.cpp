@@ -1,7 +1,10 @@
 // Renders every window of the client to PNG files, offscreen, against a running order server that
 // "Trovanex.ini" in the working directory points at. A developer tool; not shipped.
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdio>
 
@@ -9,8 +12,10 @@
 #include "app/cmerintaapp.h"
 #include "app/cmerintadlg.h"
 #include "app/qtmessageboxes.h"
-#include "app/servicecaller.h"
+#include "app/servicereply.h"
 #include "app/tabcontrol.h"
+#include "clients/cpopupcustomermanage.h"
+#include "lists/cdefaultreportcontrol.h"
 
 namespace {
 
@@ -54,7 +59,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     {
-        app::CLoginDlg login(main.handle(), main.loginState(), boxes);
+        app::CLoginDlg login(main.server(), main.loginState(), boxes);
         login.branchEdit()->setText(QStringLiteral("1000"));
         login.loginIdEdit()->setText(QStringLiteral("demo"));
         login.passwordEdit()->setText(QStringLiteral("demo1234"));
@@ -101,6 +106,53 @@ int main(int argc, char** argv) {
     for (int tab = 0; tab < main.tabControl()->count(); ++tab) {
         main.tabControl()->setCurrentIndex(tab);
         ok &= Save(main, out, names[tab]);
+    }
+
+    // The client book as the order tab opens it, in both modes, with the demo clients.
+    {
+        clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
+        book.GetCustomerList();
+        book.show();
+        book.listControl()->selectRow(1);
+        book.ShowDetails(1);
+        ok &= Save(book, out, QStringLiteral("clientbook-manage.png"));
+
+        // A filter: the first two characters of a client's name.
+        const QString name = book.listControl()->model()->index(3, 1).data().toString();
+        book.searchEdit()->setText(name.left(2));
+        book.ApplySearch();
+        ok &= Save(book, out, QStringLiteral("clientbook-filtered.png"));
+
+        // The header menu, painted where it opens over the header.
+        auto menu = book.listControl()->BuildHeaderMenu();
+        const QPoint at = book.listControl()->horizontalHeader()->mapTo(&book, QPoint(120, 12));
+        menu->popup(book.mapToGlobal(at));
+        QApplication::processEvents();
+        QPixmap picture = book.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(at, menu->grab());
+        painter.end();
+        menu->hide();
+        const QString path = out.filePath(QStringLiteral("clientbook-header-menu.png"));
+        ok &= picture.save(path);
+        std::printf("%s\n", path.toUtf8().constData());
+    }
+    {
+        clients::ClientEntry pick;
+        clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Select,
+                                           &pick);
+        book.GetCustomerList();
+        book.show();
+        ok &= Save(book, out, QStringLiteral("clientbook-select.png"));
+    }
+    {
+        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        auto box = real.Build(
+            QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?")
+                .arg(QDir::currentPath() + QStringLiteral("/Excel/거래처_1000_demo_261212-101530.csv")),
+            app::BoxIcon::Question, app::BoxButtons::YesNo);
+        box->show();
+        ok &= Save(*box, out, QStringLiteral("box-csv-saved.png"));
     }
     return ok && boxes.count == 0 ? 0 : 1;
 }

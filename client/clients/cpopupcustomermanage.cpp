@@ -1,0 +1,220 @@
+#include "clients/cpopupcustomermanage.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/displaytext.h"
+#include "app/sessionfields.h"
+#include "clients/clientbook.h"
+#include "lists/columnlayout.h"
+#include "lists/csvexport.h"
+#include "protocol/services.h"
+
+namespace clients {
+namespace {
+
+QPushButton* MakeButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    // Enter belongs to the search box and the list; no button may take it as the dialog's default.
+    b->setAutoDefault(false);
+    b->setMinimumWidth(64);
+    return b;
+}
+
+}  // namespace
+
+CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, ClientEntry* pick,
+                                           QWidget* parent)
+    : QDialog(parent), context_(context), mode_(mode), pick_(pick), list_(ClientBookTraits()) {
+    using namespace client_field;
+    setWindowTitle(mode_ == Mode::Select ? QStringLiteral("거래처 선택") : QStringLiteral("거래처 관리"));
+    setFont(context_.fonts[0]);
+
+    auto* searchLabel = new QLabel(QStringLiteral("회사명/거래처명"), this);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("회사명/거래처명"));
+    search_->setAccessibleName(QStringLiteral("회사명/거래처명 검색"));
+    searchLabel->setBuddy(search_);
+    auto* exportButton = MakeButton(QStringLiteral("엑셀"), this);
+    auto* closeButton = MakeButton(QStringLiteral("닫기"), this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(searchLabel);
+    top->addWidget(search_, 1);
+    top->addSpacing(12);
+    top->addWidget(exportButton);
+    top->addWidget(closeButton);
+
+    control_ = new CPopupCustomerManageReportControl(list_, sort_, this);
+    control_->setAccessibleName(QStringLiteral("거래처 목록"));
+
+    detailBox_ = new QGroupBox(QStringLiteral("거래처 정보"), this);
+    auto* grid = new QGridLayout(detailBox_);
+    grid->setHorizontalSpacing(8);
+    auto addField = [&](std::size_t field, const QString& label, int row, int column, bool readOnly) {
+        auto* edit = new QLineEdit(detailBox_);
+        edit->setReadOnly(readOnly);
+        edit->setAccessibleName(label);
+        auto* caption = new QLabel(label, detailBox_);
+        caption->setBuddy(edit);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(caption, row, column * 2);
+        grid->addWidget(edit, row, column * 2 + 1);
+        details_[field] = edit;
+        return caption;
+    };
+    addField(kCompany, QStringLiteral("회사명"), 0, 0, false);
+    addField(kName, QStringLiteral("거래처명"), 0, 1, false);
+    addField(kDepartment, QStringLiteral("부서"), 0, 2, false);
+    addField(kPhone1, QStringLiteral("전화 1"), 1, 0, false);
+    addField(kPhone2, QStringLiteral("전화 2"), 1, 1, false);
+    addField(kExtension, QStringLiteral("내선"), 1, 2, false);
+    addField(kDisplayName, QStringLiteral("표시동"), 2, 0, true);
+    auto* placeButton = MakeButton(QStringLiteral("+"), detailBox_);
+    placeButton->setMinimumWidth(28);
+    placeButton->setMaximumWidth(28);
+    placeButton->setAccessibleName(QStringLiteral("표시동 찾기"));
+    // The place-name search comes with the order form; until then "+" has nothing to open.
+    placeButton->setEnabled(false);
+    grid->addWidget(placeButton, 2, 2, Qt::AlignLeft);
+    addField(kProvince, QStringLiteral("도/시"), 3, 0, true);
+    addField(kDistrict, QStringLiteral("시/구/군"), 3, 1, true);
+    addField(kTown, QStringLiteral("동/읍/면"), 3, 2, true);
+    addField(kDetail, QStringLiteral("상세지명"), 4, 0, false);
+    addField(kMemo, QStringLiteral("메모"), 4, 1, false);
+    // The coordinates and the place code are kept but not shown; the coordinate boxes carry each
+    // other's label, as the server's field order has them.
+    for (auto [field, label] :
+         {std::pair{kLongitude, QStringLiteral("위도")}, std::pair{kLatitude, QStringLiteral("경도")},
+          std::pair{kPlaceCode, QStringLiteral("MMS CODE")}}) {
+        QLabel* caption = addField(field, label, 5, 0, true);
+        caption->hide();
+        details_[field]->hide();
+    }
+    for (int c : {1, 3, 5}) grid->setColumnStretch(c, 1);
+
+    bottomRow_ = new QWidget(this);
+    auto* bottom = new QHBoxLayout(bottomRow_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto* clearButton = MakeButton(QStringLiteral("지우기"), bottomRow_);
+    bottom->addWidget(clearButton);
+    bottom->addStretch(1);
+    // Registering, changing and deleting clients has no request here; the buttons stay for the layout.
+    for (const QString& text : {QStringLiteral("삭 제"), QStringLiteral("수 정"), QStringLiteral("등 록")}) {
+        auto* inert = MakeButton(text, bottomRow_);
+        inert->setEnabled(false);
+        bottom->addWidget(inert);
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addWidget(control_, 1);
+    outer->addWidget(detailBox_);
+    outer->addWidget(bottomRow_);
+
+    control_->RestoreLayout(LayoutFile(), kClientBookSection);
+
+    connect(search_, &QLineEdit::returnPressed, this, &CPopupCustomerManage::ApplySearch);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(exportButton, &QPushButton::clicked, this, &CPopupCustomerManage::ExportList);
+    connect(clearButton, &QPushButton::clicked, this, &CPopupCustomerManage::ClearDetails);
+    connect(control_, &lists::CDefaultReportControl::rowClicked, this, &CPopupCustomerManage::ShowDetails);
+    connect(control_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) ShowDetails(current.row());
+            });
+    connect(control_, &lists::CDefaultReportControl::rowActivated, this, &CPopupCustomerManage::PickRow);
+
+    if (mode_ == Mode::Select) {
+        exportButton->hide();
+        detailBox_->hide();
+        bottomRow_->hide();
+        resize(760, 255);
+    } else {
+        resize(760, 560);
+    }
+}
+
+CPopupCustomerManage::~CPopupCustomerManage() {
+    // The layout is kept without rows.
+    control_->Clear();
+    control_->SaveLayout(LayoutFile(), kClientBookSection);
+}
+
+std::string CPopupCustomerManage::LayoutFile() const {
+    return context_.workFolder + lists::kLayoutFileName;
+}
+
+QPushButton* CPopupCustomerManage::button(const QString& text) const {
+    for (auto* b : findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void CPopupCustomerManage::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!loaded_) {
+        loaded_ = true;
+        // After the window is on the screen, so that the user sees it while the list comes.
+        QTimer::singleShot(0, this, &CPopupCustomerManage::GetCustomerList);
+    }
+}
+
+void CPopupCustomerManage::GetCustomerList() {
+    loaded_ = true;
+    const std::string request = ClientListRequest(context_.session);
+    const app::ServiceReply reply =
+        context_.service.Call(kGetCustomerListMethod, protocol::packet::kClients, request);
+    control_->Clear();
+    if (reply.Succeeded()) list_.AppendRowList(reply.text);
+    control_->Rebuild();
+}
+
+void CPopupCustomerManage::ApplySearch() {
+    // A text that CP949 cannot hold matches no client.
+    list_.SetFilter(app::ToCp949(search_->text()).value_or(std::string(1, '\0')));
+    control_->Rebuild();
+}
+
+void CPopupCustomerManage::ShowDetails(int shownRow) {
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
+    const ClientEntry entry = EntryOfShownRow(list_, static_cast<std::size_t>(shownRow));
+    for (std::size_t f = 0; f < client_field::kCount; ++f) details_[f]->setText(app::FromCp949(entry[f]));
+}
+
+void CPopupCustomerManage::ClearDetails() {
+    for (QLineEdit* edit : details_) edit->clear();
+}
+
+void CPopupCustomerManage::PickRow(int shownRow) {
+    if (mode_ != Mode::Select || !pick_ || shownRow < 0 ||
+        static_cast<std::size_t>(shownRow) >= list_.shownCount())
+        return;
+    *pick_ = EntryOfShownRow(list_, static_cast<std::size_t>(shownRow));
+    accept();
+}
+
+void CPopupCustomerManage::ExportList() {
+    using namespace app::session_field;
+    const std::string path =
+        lists::ExportPathNow(context_.workFolder, kExportPrefix, app::SessionField(context_.session, kBranch),
+                             app::SessionField(context_.session, kLoginId));
+    lists::ExportToCsv(*control_, path, context_.boxes);
+}
+
+void CPopupCustomerManage::keyPressEvent(QKeyEvent* event) {
+    // Neither Enter nor Escape closes the window; Enter searches in the search box and picks in the list.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace clients

@@ -1,0 +1,74 @@
+#pragma once
+// The client book window: the customer's clients from the server, searchable by company or client
+// name, with one client's details below the list. In select mode a double click (or Enter) on a row
+// picks that client for the caller.
+#include <QDialog>
+#include <array>
+
+#include "app/appcontext.h"
+#include "clients/cliententry.h"
+#include "lists/cdefaultreportcontrol.h"
+#include "lists/reportlist.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace clients {
+
+class CPopupCustomerManageReportControl final : public lists::CDefaultReportControl {
+    Q_OBJECT
+  public:
+    using CDefaultReportControl::CDefaultReportControl;
+};
+
+class CPopupCustomerManage final : public QDialog {
+    Q_OBJECT
+  public:
+    enum class Mode { Manage = 0, Select = 1 };
+
+    // Select mode fills `pick` when the user double-clicks a row; it must outlive the dialog.
+    CPopupCustomerManage(app::AppContext& context, Mode mode, ClientEntry* pick = nullptr,
+                         QWidget* parent = nullptr);
+    ~CPopupCustomerManage() override;
+
+    // Sends the client list request and shows the rows (done once when the window first shows).
+    void GetCustomerList();
+    // Enter in the search box: filters by its text.
+    void ApplySearch();
+    void ShowDetails(int shownRow);
+    void ClearDetails();
+    void PickRow(int shownRow);
+    void ExportList();
+
+    Mode mode() const { return mode_; }
+    lists::ReportList& list() { return list_; }
+    CPopupCustomerManageReportControl* listControl() const { return control_; }
+    QLineEdit* searchEdit() const { return search_; }
+    QLineEdit* detailEdit(std::size_t field) const { return details_[field]; }
+    QPushButton* button(const QString& text) const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    std::string LayoutFile() const;
+
+    app::AppContext& context_;
+    const Mode mode_;
+    ClientEntry* pick_;
+    lists::ReportList list_;
+    lists::SortState sort_;
+    ClientEntry chosenPlace_;  // a place chosen with "+"
+    bool loaded_ = false;
+
+    QLineEdit* search_;
+    CPopupCustomerManageReportControl* control_;
+    QGroupBox* detailBox_;
+    QWidget* bottomRow_;
+    std::array<QLineEdit*, client_field::kCount> details_{};
+};
+
+}  // namespace clients
