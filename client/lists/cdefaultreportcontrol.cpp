@@ -4,8 +4,32 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 
 namespace lists {
+namespace {
+
+// Qt draws an ascending sort as an arrow pointing down; our users know the arrow that points up for it.
+class SortArrowStyle final : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != PE_IndicatorHeaderArrow || !header ||
+            header->sortIndicator == QStyleOptionHeader::None) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader flipped(*header);
+        flipped.sortIndicator = header->sortIndicator == QStyleOptionHeader::SortUp
+                                    ? QStyleOptionHeader::SortDown
+                                    : QStyleOptionHeader::SortUp;
+        QProxyStyle::drawPrimitive(element, &flipped, painter, widget);
+    }
+};
+
+}  // namespace
 
 CDefaultReportControl::CDefaultReportControl(ReportList& list, SortState& sort, QWidget* parent)
     : QTableView(parent), list_(list), sort_(sort), model_(new ReportModel(list, this)) {
@@ -26,6 +50,9 @@ CDefaultReportControl::CDefaultReportControl(ReportList& list, SortState& sort, 
     ApplyRowHeight();
 
     QHeaderView* header = horizontalHeader();
+    auto* arrows = new SortArrowStyle;
+    arrows->setParent(header);
+    header->setStyle(arrows);
     header->setSectionsClickable(true);
     header->setSectionsMovable(true);
     header->setHighlightSections(false);

@@ -1,6 +1,7 @@
 #include "lists/reportlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -9,15 +10,46 @@
 namespace lists {
 namespace {
 
-// The first 16 bytes of a text as two big-endian words: comparing them compares the texts' first 16
-// bytes as unsigned bytes, which is the order of CP949 texts.
-struct TextKey {
-    std::uint64_t high;
-    std::uint64_t low;
+// A sort key and the store row it belongs to. Keys are unsigned: their order is the wanted order.
+struct SortEntry {
+    std::uint64_t key;
     std::uint32_t row;
 };
 
-std::uint64_t BigEndianWord(std::string_view text, std::size_t at) {
+// Stable LSD radix sort on the key, ascending: equal keys keep their order. A key byte that is the same
+// in every entry costs no pass.
+void RadixSort(SortEntry* a, std::size_t n, std::vector<SortEntry>& scratch) {
+    if (n < 2) return;
+    if (n < 256) {
+        std::stable_sort(a, a + n, [](const SortEntry& x, const SortEntry& y) { return x.key < y.key; });
+        return;
+    }
+    std::vector<std::array<std::uint32_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = a[i].key;
+        for (int b = 0; b < 8; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    if (scratch.size() < n) scratch.resize(n);
+    SortEntry* from = a;
+    SortEntry* to = scratch.data();
+    for (int b = 0; b < 8; ++b) {
+        auto& count = counts[b];
+        if (count[(from[0].key >> (8 * b)) & 0xFF] == n) continue;
+        std::array<std::size_t, 256> at;
+        std::size_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            at[v] = sum;
+            sum += count[v];
+        }
+        for (std::size_t i = 0; i < n; ++i) to[at[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != a) std::copy(from, from + n, a);
+}
+
+// Eight bytes of a text from `at` on, big-endian, padded with zero bytes.
+std::uint64_t Word(std::string_view text, std::size_t at) {
     unsigned char bytes[8] = {};
     if (at < text.size()) std::memcpy(bytes, text.data() + at, std::min<std::size_t>(8, text.size() - at));
     std::uint64_t w = 0;
@@ -25,26 +57,50 @@ std::uint64_t BigEndianWord(std::string_view text, std::size_t at) {
     return w;
 }
 
-// Past the shared 16-byte prefix: the rest of the texts, shorter first on a tie.
-int CompareTails(std::string_view a, std::string_view b) {
-    const std::string_view ta = a.size() > 16 ? a.substr(16) : std::string_view();
-    const std::string_view tb = b.size() > 16 ? b.substr(16) : std::string_view();
-    if (int c = ta.compare(tb)) return c;
-    // Equal padded prefixes and tails: only trailing NUL bytes can still tell them apart.
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+// Sorts entries by their texts as unsigned bytes, eight bytes at a time: a run of texts that agree on
+// their first eight bytes is sorted by the next eight, and so on. Stable.
+void SortTexts(SortEntry* a, std::size_t n, std::size_t offset, bool ascending,
+               std::vector<SortEntry>& scratch, const RowStore& store, std::size_t column) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t w = Word(store.Cell(a[i].row, column), offset);
+        a[i].key = ascending ? w : ~w;
+    }
+    RadixSort(a, n, scratch);
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && a[j].key == a[i].key) ++j;
+        if (j - i > 1) {
+            bool longer = false, lengthsDiffer = false;
+            const std::size_t first = store.Cell(a[i].row, column).size();
+            for (std::size_t k = i; k < j; ++k) {
+                const std::size_t len = store.Cell(a[k].row, column).size();
+                longer = longer || len > offset + 8;
+                lengthsDiffer = lengthsDiffer || len != first;
+            }
+            if (longer) {
+                SortTexts(a + i, j - i, offset + 8, ascending, scratch, store, column);
+            } else if (lengthsDiffer) {
+                // Equal but for trailing NUL bytes: the shorter text comes first.
+                std::stable_sort(a + i, a + j, [&](const SortEntry& x, const SortEntry& y) {
+                    const std::size_t lx = store.Cell(x.row, column).size(),
+                                      ly = store.Cell(y.row, column).size();
+                    return ascending ? lx < ly : lx > ly;
+                });
+            }
+        }
+        i = j;
+    }
 }
 
-template <typename Key>
-void SortByKey(std::vector<std::pair<Key, std::uint32_t>>& keyed, bool ascending) {
-    // The row number as the last key keeps equal keys in store order with an unstable sort.
-    if (ascending)
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            return a.first < b.first || (a.first == b.first && a.second < b.second);
-        });
-    else
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            return b.first < a.first || (a.first == b.first && a.second < b.second);
-        });
+// Order-keeping unsigned forms of the numeric keys.
+std::uint64_t OrderKey(std::int32_t v) {
+    return static_cast<std::uint32_t>(v) ^ 0x80000000u;
+}
+
+std::uint64_t OrderKey(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits & 0x8000000000000000ull ? ~bits : bits | 0x8000000000000000ull;
 }
 
 }  // namespace
@@ -116,42 +172,22 @@ void ReportList::Rebuild(const SortState& sort) {
 
 void ReportList::Sort(std::size_t column, bool ascending) {
     const SortKind kind = column < traits_.sortKinds.size() ? traits_.sortKinds[column] : SortKind::Text;
-    if (kind == SortKind::Integer || kind == SortKind::Decimal) {
-        auto sortNumbers = [&](auto keyOf) {
-            std::vector<std::pair<decltype(keyOf(std::string_view())), std::uint32_t>> keyed;
-            keyed.reserve(shown_.size());
-            for (std::uint32_t row : shown_) keyed.emplace_back(keyOf(store_.Cell(row, column)), row);
-            SortByKey(keyed, ascending);
-            for (std::size_t i = 0; i < keyed.size(); ++i) shown_[i] = keyed[i].second;
-        };
-        if (kind == SortKind::Integer)
-            sortNumbers([](std::string_view t) { return NumericCellKey(t); });
-        else
-            sortNumbers([](std::string_view t) { return DecimalCellKey(t); });
-        return;
+    // The shown rows are in store order here, and every sort below is stable: equal keys keep it.
+    std::vector<SortEntry> entries(shown_.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i) entries[i].row = shown_[i];
+    std::vector<SortEntry> scratch;
+    if (kind == SortKind::Text) {
+        SortTexts(entries.data(), entries.size(), 0, ascending, scratch, store_, column);
+    } else {
+        for (auto& e : entries) {
+            const std::string_view cell = store_.Cell(e.row, column);
+            const std::uint64_t key =
+                kind == SortKind::Integer ? OrderKey(NumericCellKey(cell)) : OrderKey(DecimalCellKey(cell));
+            e.key = ascending ? key : ~key;
+        }
+        RadixSort(entries.data(), entries.size(), scratch);
     }
-    std::vector<TextKey> keyed;
-    keyed.reserve(shown_.size());
-    for (std::uint32_t row : shown_) {
-        const std::string_view text = store_.Cell(row, column);
-        keyed.push_back({BigEndianWord(text, 0), BigEndianWord(text, 8), row});
-    }
-    auto compare = [&](const TextKey& a, const TextKey& b) {
-        if (a.high != b.high) return a.high < b.high ? -1 : 1;
-        if (a.low != b.low) return a.low < b.low ? -1 : 1;
-        return CompareTails(store_.Cell(a.row, column), store_.Cell(b.row, column));
-    };
-    if (ascending)
-        std::sort(keyed.begin(), keyed.end(), [&](const TextKey& a, const TextKey& b) {
-            const int c = compare(a, b);
-            return c < 0 || (c == 0 && a.row < b.row);
-        });
-    else
-        std::sort(keyed.begin(), keyed.end(), [&](const TextKey& a, const TextKey& b) {
-            const int c = compare(a, b);
-            return c > 0 || (c == 0 && a.row < b.row);
-        });
-    for (std::size_t i = 0; i < keyed.size(); ++i) shown_[i] = keyed[i].row;
+    for (std::size_t i = 0; i < entries.size(); ++i) shown_[i] = entries[i].row;
 }
 
 std::string ReportList::DisplayText(std::size_t r, std::size_t column) const {

@@ -1,6 +1,7 @@
 #pragma once
-// The rows of a list as the server sent them: every cell's CP949 text back to back in one buffer, and
-// where each cell starts. A row costs its text plus four bytes a cell, whatever its number of fields.
+// The rows of a list as the server sent them, in one buffer: each row's CP949 fields separated by 0x02
+// and ended by 0x01, exactly as on the wire for a well-formed row, and where each cell starts. A cell
+// ends one byte before the next one starts. A row costs its text plus four bytes a cell.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ class RowStore {
 
     std::string_view Cell(std::size_t row, std::size_t column) const {
         const std::size_t i = row * columns_ + column;
-        return std::string_view(text_.data() + starts_[i], starts_[i + 1] - starts_[i]);
+        return std::string_view(text_.data() + starts_[i], starts_[i + 1] - 1 - starts_[i]);
     }
 
     void Clear();
@@ -37,6 +38,7 @@ class RowStore {
 
   private:
     bool Room(std::size_t bytes) const;
+    void AppendNormalised(const char* row, const char* rowEnd);
 
     std::size_t columns_;
     std::string text_;
