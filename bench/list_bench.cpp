@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
     std::printf(
         "numeric sort: list %.3f s, QSortFilterProxyModel %.2f s, %.1fx faster (target < 0.1 s): %s\n",
         oursNumeric, baseNumeric, baseNumeric / oursNumeric, Verdict(oursNumeric < 0.1));
+    std::printf("default order (접수일자 descending, 19-byte dates): list %.3f s\n", oursDefault);
     std::printf(
         "filter (%zu rows pass, baseline %d): list %.3f s, QSortFilterProxyModel %.2f s, %.1fx faster "
         "(target < 0.1 s): %s\n",
