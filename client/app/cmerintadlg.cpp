@@ -5,12 +5,12 @@
 
 #include "app/appicon.h"
 #include "app/clogindlg.h"
-#include "app/ctab1order.h"
 #include "app/ctab2customer.h"
 #include "app/ctab4history.h"
 #include "app/loginsettings.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
+#include "order/ctab1order.h"
 #include "platform/cp949.h"
 
 namespace app {
@@ -100,7 +100,7 @@ void CMerintaDlg::SetUpWindow() {
         new AppContext{state_.login, state_.session, tables_, boxes_, server_, fonts_, workFolder_});
     tabs_ = new TabControl(this);
     tabs_->ApplyLook(fonts_[0]);
-    tabs_->InsertItem(0, QStringLiteral("주문접수"), new CTab1Order(*context_, tabs_));
+    tabs_->InsertItem(0, QStringLiteral("주문접수"), new order::CTab1Order(*context_, tabs_));
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new CTab2Customer(*context_, tabs_));
     tabs_->InsertItem(2, QStringLiteral("접수이력"), new CTab4History(*context_, tabs_));
     tabs_->setCurrentIndex(0);

@@ -36,11 +36,4 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& detail, QW
     layout->addStretch(3);
 }
 
-void PlaceholderPage::AddAction(QWidget* widget) {
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    // Above the closing stretch, centred.
-    box->insertSpacing(box->count() - 1, 16);
-    box->insertWidget(box->count() - 1, widget, 0, Qt::AlignHCenter);
-}
-
 }  // namespace app

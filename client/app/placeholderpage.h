@@ -8,10 +8,6 @@ class PlaceholderPage : public QWidget {
     Q_OBJECT
   public:
     PlaceholderPage(const QString& title, const QString& detail, QWidget* parent);
-
-  protected:
-    // Puts a widget under the texts (an action the page already offers).
-    void AddAction(QWidget* widget);
 };
 
 }  // namespace app

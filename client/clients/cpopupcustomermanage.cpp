@@ -76,13 +76,12 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
     addField(kPhone2, QStringLiteral("전화 2"), 1, 1, false);
     addField(kExtension, QStringLiteral("내선"), 1, 2, false);
     addField(kDisplayName, QStringLiteral("표시동"), 2, 0, true);
-    auto* placeButton = MakeButton(QStringLiteral("+"), detailBox_);
-    placeButton->setMinimumWidth(28);
-    placeButton->setMaximumWidth(28);
-    placeButton->setAccessibleName(QStringLiteral("표시동 찾기"));
-    // The place-name search comes with the order form; until then "+" has nothing to open.
-    placeButton->setEnabled(false);
-    grid->addWidget(placeButton, 2, 2, Qt::AlignLeft);
+    placeButton_ = MakeButton(QStringLiteral("+"), detailBox_);
+    placeButton_->setMinimumWidth(28);
+    placeButton_->setMaximumWidth(28);
+    placeButton_->setAccessibleName(QStringLiteral("표시동 찾기"));
+    placeButton_->setEnabled(false);
+    grid->addWidget(placeButton_, 2, 2, Qt::AlignLeft);
     addField(kProvince, QStringLiteral("도/시"), 3, 0, true);
     addField(kDistrict, QStringLiteral("시/구/군"), 3, 1, true);
     addField(kTown, QStringLiteral("동/읍/면"), 3, 2, true);
@@ -124,6 +123,7 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(exportButton, &QPushButton::clicked, this, &CPopupCustomerManage::ExportList);
     connect(clearButton, &QPushButton::clicked, this, &CPopupCustomerManage::ClearDetails);
+    connect(placeButton_, &QPushButton::clicked, this, &CPopupCustomerManage::OnPickPlace);
     connect(control_, &lists::CDefaultReportControl::rowClicked, this, &CPopupCustomerManage::ShowDetails);
     connect(control_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -206,6 +206,20 @@ void CPopupCustomerManage::ExportList() {
         lists::ExportPathNow(context_.workFolder, kExportPrefix, app::SessionField(context_.session, kBranch),
                              app::SessionField(context_.session, kLoginId));
     lists::ExportToCsv(*control_, path, context_.boxes);
+}
+
+void CPopupCustomerManage::SetPlaceSearch(PlaceSearch search) {
+    placeSearch_ = std::move(search);
+    placeButton_->setEnabled(static_cast<bool>(placeSearch_));
+}
+
+void CPopupCustomerManage::OnPickPlace() {
+    if (!placeSearch_) return;
+    ClientEntry place;
+    if (!placeSearch_(this, place)) return;
+    place.position = 0;
+    chosenPlace_ = place;
+    details_[client_field::kDisplayName]->setText(app::FromCp949(chosenPlace_[client_field::kDisplayName]));
 }
 
 void CPopupCustomerManage::keyPressEvent(QKeyEvent* event) {

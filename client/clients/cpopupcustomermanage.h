@@ -4,6 +4,7 @@
 // picks that client for the caller.
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "app/appcontext.h"
 #include "clients/cliententry.h"
@@ -27,6 +28,8 @@ class CPopupCustomerManage final : public QDialog {
     Q_OBJECT
   public:
     enum class Mode { Manage = 0, Select = 1 };
+    // Finds a place by name for the entry; true when one was chosen.
+    using PlaceSearch = std::function<bool(QWidget* parent, ClientEntry& place)>;
 
     // Select mode fills `pick` when the user double-clicks a row; it must outlive the dialog.
     CPopupCustomerManage(app::AppContext& context, Mode mode, ClientEntry* pick = nullptr,
@@ -41,6 +44,10 @@ class CPopupCustomerManage final : public QDialog {
     void ClearDetails();
     void PickRow(int shownRow);
     void ExportList();
+    // What "+" beside 표시동 opens; without it the button stays disabled.
+    void SetPlaceSearch(PlaceSearch search);
+    void OnPickPlace();
+    const ClientEntry& chosenPlace() const { return chosenPlace_; }
 
     Mode mode() const { return mode_; }
     lists::ReportList& list() { return list_; }
@@ -68,6 +75,8 @@ class CPopupCustomerManage final : public QDialog {
     CPopupCustomerManageReportControl* control_;
     QGroupBox* detailBox_;
     QWidget* bottomRow_;
+    QPushButton* placeButton_;
+    PlaceSearch placeSearch_;
     std::array<QLineEdit*, client_field::kCount> details_{};
 };
 

@@ -1,36 +1,457 @@
-#include "app/ctab1order.h"
+#include "order/ctab1order.h"
 
+#include <QCheckBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include "app/appfonts.h"
 #include "app/displaytext.h"
 #include "app/sessionfields.h"
 #include "clients/cpopupcustomermanage.h"
+#include "lists/formatamount.h"
+#include "order/buttongrouprow.h"
+#include "order/cpopupcustomersearch.h"
+#include "order/cpopuppoi.h"
+#include "order/cpopupterminalpickup.h"
+#include "order/feeinquiry.h"
+#include "order/orderdraft.h"
+#include "order/pickerpopup.h"
+#include "platform/cp949.h"
+#include "protocol/services.h"
 
-namespace app {
+namespace order {
 namespace {
 
-QString LoggedInAs(const SessionRecord& session) {
-    const QString company = FromCp949(SessionField(session, session_field::kCompany));
-    const QString user = FromCp949(SessionField(session, session_field::kUserName));
-    const QString who = (company + QLatin1Char(' ') + user).trimmed();
-    return who.isEmpty() ? QString() : QStringLiteral("접속: %1").arg(who);
+using clients::client_field::kTown;
+constexpr const char* kOrderMethod = "CTab1Order::OnBnClickedButtonOrder";
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->setFixedWidth(52);
+    return label;
+}
+
+QLineEdit* Edit(const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setAccessibleName(name);
+    e->setFixedHeight(22);
+    return e;
+}
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QStringList Names(const app::CodeTable& table) {
+    QStringList names;
+    for (const auto& e : table) names << app::FromCp949(e.name);
+    return names;
+}
+
+// "\n" from the edit as the Windows edit gives it, "\r\n".
+QString WithCrLf(QString text) {
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString WithoutCr(QString text) {
+    return text.remove(QLatin1Char('\r'));
+}
+
+QStringList Numbers(int from, int to, int step) {
+    QStringList out;
+    for (int v = from; v <= to; v += step) out << QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    return out;
 }
 
 }  // namespace
 
-CTab1Order::CTab1Order(AppContext& context, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("주문접수"), LoggedInAs(context.session), parent), context_(context) {
-    auto* manage = new QPushButton(QStringLiteral("거래처 관리"), this);
-    manage->setObjectName(QStringLiteral("customerManage"));
-    manage->setMinimumSize(120, 30);
-    connect(manage, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonCustomerManage);
-    AddAction(manage);
+CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setFont(app::DialogFont());
+    BuildScreen();
+    InitialiseForm(form_, context_.session, context_.tables);
+
+    const SessionRecord& s = context_.session;
+    idLabel_->setText(QStringLiteral("ID : ") + app::FromCp949(app::SessionField(s, 4)));
+    orderer_->setText(app::FromCp949(app::SessionField(s, 8)));
+    department_->setText(app::FromCp949(app::SessionField(s, 7)));
+    phone_->setText(app::FromCp949(app::SessionField(s, 9)));
+    mobile_->setText(app::FromCp949(app::SessionField(s, 12)));
+    securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
+    // The base place shows by its display name until another origin is chosen.
+    originEdit_->setText(app::FromCp949(form_.originText));
+    for (std::size_t r = 0; r < kRowCount; ++r)
+        rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
+
+    // What was being typed when the program last ended, for this branch and user.
+    if (auto draft = LoadDraft(DraftPath(), std::string(app::SessionField(s, 2)),
+                               std::string(app::SessionField(s, 4)))) {
+        form_ = *draft;
+        restoring_ = true;
+        originEdit_->setText(app::FromCp949(form_.originText));
+        destinationEdit_->setText(app::FromCp949(form_.destinationText));
+        message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
+        goodsName_->setText(app::FromCp949(form_.goodsName));
+        regular_->setText(app::FromCp949(form_.regular));
+        remarks_->setText(app::FromCp949(form_.remarks));
+        const QDate date =
+            QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid()) date_->setDate(date);
+        restoring_ = false;
+    }
+    ShowForm();
 }
 
-void CTab1Order::OnBnClickedButtonCustomerManage() {
+std::string CTab1Order::DraftPath() const {
+    return context_.workFolder + kDraftFileName;
+}
+
+void CTab1Order::BuildScreen() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 6, 8, 6);
+    outer->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("주문자 정보"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setStyleSheet(QStringLiteral("color: #1f3552;"));
+    idLabel_ = new QLabel(this);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(idLabel_);
+    outer->addLayout(header);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    orderer_ = Edit(QStringLiteral("주문자"), this);
+    department_ = Edit(QStringLiteral("부서명"), this);
+    phone_ = Edit(QStringLiteral("전화번호"), this);
+    mobile_ = Edit(QStringLiteral("핸드폰"), this);
+    securityMemo_ = Edit(QStringLiteral("보안메모"), this);
+    securityMemo_->setReadOnly(true);
+    grid->addWidget(Caption(QStringLiteral("주문자"), orderer_, this), 0, 0);
+    grid->addWidget(orderer_, 0, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("부서명"), department_, this), 0, 3);
+    grid->addWidget(department_, 0, 4, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("전화번호"), phone_, this), 1, 0);
+    grid->addWidget(phone_, 1, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("핸드폰"), mobile_, this), 1, 3);
+    grid->addWidget(mobile_, 1, 4, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("보안메모"), securityMemo_, this), 2, 0);
+    grid->addWidget(securityMemo_, 2, 1, 1, 5);
+    originEdit_ = Edit(QStringLiteral("출발지"), this);
+    destinationEdit_ = Edit(QStringLiteral("도착지"), this);
+    originButton_ = Button(QStringLiteral("+"), this);
+    destinationButton_ = Button(QStringLiteral("+"), this);
+    originButton_->setAccessibleName(QStringLiteral("출발지 선택"));
+    destinationButton_->setAccessibleName(QStringLiteral("도착지 선택"));
+    for (auto* b : {originButton_, destinationButton_}) b->setFixedSize(24, 22);
+    grid->addWidget(Caption(QStringLiteral("출발지"), originEdit_, this), 3, 0);
+    grid->addWidget(originEdit_, 3, 1);
+    grid->addWidget(originButton_, 3, 2);
+    grid->addWidget(Caption(QStringLiteral("도착지"), destinationEdit_, this), 3, 3);
+    grid->addWidget(destinationEdit_, 3, 4);
+    grid->addWidget(destinationButton_, 3, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    outer->addLayout(grid);
+
+    const QString captions[kRowCount] = {QStringLiteral("경로구분"), QStringLiteral("차량종류"),
+                                         QStringLiteral("물품종류"), QStringLiteral("지불유형")};
+    for (std::size_t r = 0; r < kRowCount; ++r) {
+        rows_[r] = new ButtonGroupRow(captions[r], this);
+        const Row row = static_cast<Row>(r);
+        connect(rows_[r], &ButtonGroupRow::pressed, this,
+                [this, row](int index) { OnGroupPressed(row, index); });
+        outer->addWidget(rows_[r]);
+    }
+
+    message_ = new QPlainTextEdit(this);
+    message_->setAccessibleName(QStringLiteral("전달사항"));
+    message_->setTabChangesFocus(true);
+    message_->setFixedHeight(44);
+    auto* messageRow = new QHBoxLayout;
+    auto* messageLabel = Caption(QStringLiteral("전달사항"), message_, this);
+    messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    messageRow->addWidget(messageLabel);
+    messageRow->addWidget(message_, 1);
+    outer->addLayout(messageRow);
+
+    goodsName_ = Edit(QStringLiteral("물품명"), this);
+    regular_ = Edit(QStringLiteral("정기배송"), this);
+    regular_->setFixedWidth(44);
+    auto* goodsRow = new QHBoxLayout;
+    goodsRow->setSpacing(4);
+    goodsRow->addWidget(Caption(QStringLiteral("물품명"), goodsName_, this));
+    goodsRow->addWidget(goodsName_, 1);
+    auto* regularLabel = new QLabel(QStringLiteral("정기배송"), this);
+    regularLabel->setBuddy(regular_);
+    goodsRow->addWidget(regularLabel);
+    goodsRow->addWidget(regular_);
+    goodsRow->addWidget(new QLabel(QStringLiteral("시"), this));
+    auto* terminal = Button(QStringLiteral("터미널픽업"), this);
+    goodsRow->addWidget(terminal);
+    outer->addLayout(goodsRow);
+
+    remarks_ = Edit(QStringLiteral("기타사항"), this);
+    auto* remarksRow = new QHBoxLayout;
+    remarksRow->addWidget(Caption(QStringLiteral("기타사항"), remarks_, this));
+    remarksRow->addWidget(remarks_, 1);
+    outer->addLayout(remarksRow);
+
+    reserve_ = new QCheckBox(QStringLiteral("예약설정"), this);
+    date_ = new QDateEdit(QDate::currentDate(), this);
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));  // the Korean short date on every machine
+    date_->setCalendarPopup(true);
+    date_->setAccessibleName(QStringLiteral("예약 날짜"));
+    time_ = Edit(QStringLiteral("예약 시간"), this);
+    time_->setReadOnly(true);
+    time_->setFixedWidth(56);
+    timeButton_ = Button(QStringLiteral("+"), this);
+    timeButton_->setAccessibleName(QStringLiteral("예약 시간 선택"));
+    timeButton_->setFixedSize(24, 22);
+    auto* reserveRow = new QHBoxLayout;
+    reserveRow->addWidget(reserve_);
+    reserveRow->addWidget(date_);
+    reserveRow->addWidget(time_);
+    reserveRow->addWidget(timeButton_);
+    reserveRow->addStretch(1);
+    outer->addLayout(reserveRow);
+
+    auto* manage = Button(QStringLiteral("거래처 관리"), this);
+    manage->setObjectName(QStringLiteral("customerManage"));
+    auto* fee = Button(QStringLiteral("요금조회"), this);
+    auto* submit = Button(QStringLiteral("주문하기"), this);
+    QFont strong = submit->font();
+    strong.setBold(true);
+    submit->setFont(strong);
+    for (auto* b : {manage, fee, submit}) b->setMinimumHeight(30);
+    submit->setMinimumWidth(110);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(manage);
+    actions->addWidget(fee);
+    actions->addStretch(1);
+    actions->addWidget(submit);
+    outer->addStretch(1);
+    outer->addLayout(actions);
+
+    draftTimer_ = new QTimer(this);
+    draftTimer_->setSingleShot(true);
+    draftTimer_->setInterval(500);
+    connect(draftTimer_, &QTimer::timeout, this, &CTab1Order::SaveDraftNow);
+
+    connect(originEdit_, &QLineEdit::returnPressed, this, [this] { OnPlaceSearch(true); });
+    connect(destinationEdit_, &QLineEdit::returnPressed, this, [this] { OnPlaceSearch(false); });
+    connect(originButton_, &QPushButton::clicked, this, [this] { OnPickPlace(true); });
+    connect(destinationButton_, &QPushButton::clicked, this, [this] { OnPickPlace(false); });
+    connect(terminal, &QPushButton::clicked, this, &CTab1Order::OnTerminalPickup);
+    connect(reserve_, &QCheckBox::toggled, this, &CTab1Order::OnReserveToggled);
+    connect(timeButton_, &QPushButton::clicked, this, &CTab1Order::OnReserveTime);
+    connect(manage, &QPushButton::clicked, this, &CTab1Order::OnCustomerManage);
+    connect(fee, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonFeeInquire);
+    connect(submit, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonOrder);
+    for (QLineEdit* e : {goodsName_, regular_, remarks_, originEdit_, destinationEdit_})
+        connect(e, &QLineEdit::textEdited, this, &CTab1Order::ScheduleDraftSave);
+    connect(message_, &QPlainTextEdit::textChanged, this, &CTab1Order::ScheduleDraftSave);
+    connect(date_, &QDateEdit::dateChanged, this, &CTab1Order::ScheduleDraftSave);
+}
+
+void CTab1Order::ShowForm() {
+    for (std::size_t r = 0; r < kRowCount; ++r) rows_[r]->Select(form_.selected[r]);
+    const QSignalBlocker block(reserve_);
+    reserve_->setChecked(form_.reserved);
+    for (QWidget* w :
+         {static_cast<QWidget*>(date_), static_cast<QWidget*>(time_), static_cast<QWidget*>(timeButton_)})
+        w->setEnabled(form_.reserved);
+    time_->setText(form_.reserved ? QString::fromStdString(form_.TimeText()) : QString());
+}
+
+QLineEdit* CTab1Order::edit(const QString& accessibleName) const {
+    for (auto* e : findChildren<QLineEdit*>())
+        if (e->accessibleName() == accessibleName) return e;
+    return nullptr;
+}
+
+QPushButton* CTab1Order::button(const QString& text) const {
+    for (auto* b : findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void CTab1Order::ScheduleDraftSave() {
+    if (!restoring_) draftTimer_->start();
+}
+
+bool CTab1Order::TakeTypedTexts(bool tell) {
+    const struct {
+        QString text;
+        QWidget* from;
+        std::string* into;
+    } fields[] = {{WithCrLf(message_->toPlainText()), message_, &form_.message},
+                  {goodsName_->text(), goodsName_, &form_.goodsName},
+                  {regular_->text(), regular_, &form_.regular},
+                  {remarks_->text(), remarks_, &form_.remarks},
+                  {originEdit_->text(), originEdit_, &form_.originText},
+                  {destinationEdit_->text(), destinationEdit_, &form_.destinationText}};
+    for (const auto& f : fields) {
+        // For the draft a text that cannot be kept keeps its last good form; an order is not sent with it.
+        auto bytes =
+            tell ? app::TypedToCp949(f.text, f.from->accessibleName(), context_.boxes) : app::ToCp949(f.text);
+        if (!bytes) {
+            if (!tell) continue;
+            f.from->setFocus();
+            return false;
+        }
+        *f.into = *bytes;
+    }
+    form_.reservationDate = date_->text().toStdString();
+    return true;
+}
+
+void CTab1Order::SaveDraftNow() {
+    draftTimer_->stop();
+    TakeTypedTexts(false);
+    SaveDraft(DraftPath(), std::string(app::SessionField(context_.session, 2)),
+              std::string(app::SessionField(context_.session, 4)), form_);
+}
+
+void CTab1Order::OnGroupPressed(Row row, int index) {
+    form_.Selected(row) = index;
+    if (row == Row::Vehicle && index == kCargoButton) {
+        CPopupFreight popup(QStringLiteral("차종 선택"), Names(context_.tables.VehicleKindTable1()),
+                            Names(context_.tables.VehicleKindTable2()), form_.cargo.kind1, form_.cargo.kind2,
+                            QCursor::pos(), this);
+        if (popup.exec() == QDialog::Accepted) form_.cargo = {popup.leftIndex(), popup.rightIndex()};
+    }
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnPlaceSearch(bool origin) {
+    QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
+    clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
+    SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window());
+    edit->setText(app::FromCp949(entry[kTown]));
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnPickPlace(bool origin) {
+    QPushButton* pressed = origin ? originButton_ : destinationButton_;
+    const QPoint below = pressed->mapToGlobal(QPoint(0, pressed->height()));
+    const int left = window()->frameGeometry().left() + (origin ? 0 : 10);
+    clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
+    CPopupCustomerSearch dialog(context_,
+                                origin ? CPopupCustomerSearch::kOrigin : CPopupCustomerSearch::kDestination,
+                                entry, left, below.y(), window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    (origin ? originEdit_ : destinationEdit_)->setText(app::FromCp949(entry[kTown]));
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnCustomerManage() {
     clients::CPopupCustomerManage dialog(context_, clients::CPopupCustomerManage::Mode::Manage, nullptr,
                                          window());
+    dialog.SetPlaceSearch([this](QWidget* parent, clients::ClientEntry& place) {
+        return SearchPlace(context_, QString(), place, PoiCaller::ClientEntryDialog, parent);
+    });
     dialog.exec();
 }
 
-}  // namespace app
+void CTab1Order::OnTerminalPickup() {
+    CPopupTerminalPickup dialog(context_.boxes, QCursor::pos(), window());
+    form_.terminalPickupText = dialog.exec() == QDialog::Accepted ? dialog.text() : std::string();
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnReserveToggled(bool on) {
+    form_.reserved = on;
+    ShowForm();
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnReserveTime() {
+    CPopupTime popup(QStringLiteral("예약시간"), Numbers(0, 23, 1), Numbers(0, 50, 10), form_.hourIndex,
+                     form_.minuteIndex, QCursor::pos(), this);
+    if (popup.exec() != QDialog::Accepted) return;
+    form_.hourIndex = popup.leftIndex();
+    form_.minuteIndex = popup.rightIndex();
+    form_.hourText = popup.leftText().toStdString();
+    form_.minuteText = popup.rightText().toStdString();
+    time_->setText(QString::fromStdString(form_.TimeText()));
+    ScheduleDraftSave();
+}
+
+void CTab1Order::OnBnClickedButtonFeeInquire() {
+    const std::string missing = MissingPlaceMessage(form_);
+    if (!missing.empty()) {
+        context_.boxes.Tell(QString::fromStdString(missing), app::BoxIcon::Information);
+        return;
+    }
+    const app::ServiceReply reply =
+        context_.service.Call(kFeeInquireMethod, protocol::packet::kFee, FeeRequest(form_, context_.session),
+                              app::FailureReport::CouldNotFetch, app::BoxIcon::Error);
+    if (!reply.delivered) return;
+    const auto quote = ParseFeeReply(reply);
+    if (!quote) {
+        context_.boxes.Tell(QStringLiteral("요금정보를 조회하지 못했습니다. !!!"), app::BoxIcon::Error);
+        return;
+    }
+    context_.boxes.Tell(app::FromCp949(FeeMessage(*quote)), app::BoxIcon::Information);
+}
+
+std::string CTab1Order::FeeLine() {
+    const app::CodeEntry* vehicle = SelectedEntry(form_, context_.tables, Row::Vehicle);
+    if (!vehicle || !MissingPlaceMessage(form_).empty()) return {};
+    const app::ServiceReply reply =
+        context_.service.Call(kFeeInquireMethod, protocol::packet::kFee, FeeRequest(form_, context_.session),
+                              app::FailureReport::Silent);
+    const auto quote = ParseFeeReply(reply);
+    if (!quote) return {};
+    const auto fee = FeeForVehicle(*quote, vehicle->name);
+    if (!fee) return {};
+    return platform::Cp949("   예상요금 : ") + lists::FormatAmount(*fee) + platform::Cp949(" 원");
+}
+
+void CTab1Order::OnBnClickedButtonOrder() {
+    if (!TakeTypedTexts(true)) return;
+    const std::string question = ConfirmationText(form_, context_.tables) + FeeLine();
+    if (!context_.boxes.AskYesNo(app::FromCp949(question), app::BoxIcon::Information)) return;
+    const app::ServiceReply reply = context_.service.Call(
+        kOrderMethod, protocol::packet::kOrder, OrderRequest(form_, context_.session, context_.tables),
+        app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);
+    if (!reply.delivered) return;
+    if (reply.status == 'S') {
+        // The order is with the server: the draft has done its work. The form keeps its values.
+        draftTimer_->stop();
+        RemoveDraft(DraftPath());
+        context_.boxes.Tell(QStringLiteral("접수되었습니다 !!!"), app::BoxIcon::Information);
+        return;
+    }
+    QString refused = QStringLiteral("접수하지 못했습니다 !!!");
+    if (IsReadableReason(reply.text)) refused += QLatin1Char('\n') + app::FromCp949(reply.text);
+    context_.boxes.Tell(refused, app::BoxIcon::Error);
+}
+
+void CTab1Order::keyPressEvent(QKeyEvent* event) {
+    // The tab never closes anything: Escape and Enter stop here (Enter in a place edit searches first).
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace order

@@ -1,20 +1,92 @@
 #pragma once
+// The "주문접수" tab: the order being prepared, the pop-ups that fill it, the fee inquiry and the order
+// submission. What the user enters is kept in a draft file as they go, so that nothing is lost when the
+// program or the connection ends before the order is sent.
+#include <QWidget>
+#include <array>
+
 #include "app/appcontext.h"
-#include "app/placeholderpage.h"
+#include "order/orderform.h"
 
-namespace app {
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
 
-// The "주문접수" tab page.
-class CTab1Order final : public PlaceholderPage {
+namespace order {
+
+class ButtonGroupRow;
+
+class CTab1Order final : public QWidget {
     Q_OBJECT
   public:
-    CTab1Order(AppContext& context, QWidget* parent);
+    CTab1Order(app::AppContext& context, QWidget* parent);
 
-    // "거래처 관리": the client book in manage mode.
-    void OnBnClickedButtonCustomerManage();
+    const OrderForm& form() const { return form_; }
+    ButtonGroupRow* row(Row r) const { return rows_[static_cast<std::size_t>(r)]; }
+    QLineEdit* originEdit() const { return originEdit_; }
+    QLineEdit* destinationEdit() const { return destinationEdit_; }
+    QLineEdit* edit(const QString& accessibleName) const;
+    QPlainTextEdit* messageEdit() const { return message_; }
+    QCheckBox* reserveBox() const { return reserve_; }
+    QDateEdit* dateEdit() const { return date_; }
+    QLineEdit* timeEdit() const { return time_; }
+    QPushButton* button(const QString& text) const;
+    QLabel* idLabel() const { return idLabel_; }
+    std::string DraftPath() const;
+
+    // The operations behind the buttons and keys, for the tests and the screens tool.
+    void OnGroupPressed(Row row, int index);
+    void OnPlaceSearch(bool origin);
+    void OnPickPlace(bool origin);
+    void OnCustomerManage();
+    void OnTerminalPickup();
+    void OnReserveToggled(bool on);
+    void OnReserveTime();
+    void OnBnClickedButtonFeeInquire();
+    void OnBnClickedButtonOrder();
+    // Writes the draft now (it is otherwise written shortly after each change).
+    void SaveDraftNow();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    AppContext& context_;
+    void BuildScreen();
+    void ShowForm();
+    void ScheduleDraftSave();
+    // The typed texts into the form; false (after telling the user) when one cannot be sent.
+    bool TakeTypedTexts(bool tell);
+    // The expected fee of the chosen vehicle, when the server can tell it; CP949 line or empty.
+    std::string FeeLine();
+
+    app::AppContext& context_;
+    OrderForm form_;
+    bool restoring_ = false;
+
+    QLabel* idLabel_;
+    QLineEdit* orderer_;
+    QLineEdit* department_;
+    QLineEdit* phone_;
+    QLineEdit* mobile_;
+    QLineEdit* securityMemo_;
+    QLineEdit* originEdit_;
+    QLineEdit* destinationEdit_;
+    QPushButton* originButton_;
+    QPushButton* destinationButton_;
+    std::array<ButtonGroupRow*, kRowCount> rows_{};
+    QPlainTextEdit* message_;
+    QLineEdit* goodsName_;
+    QLineEdit* regular_;
+    QLineEdit* remarks_;
+    QCheckBox* reserve_;
+    QDateEdit* date_;
+    QLineEdit* time_;
+    QPushButton* timeButton_;
+    QTimer* draftTimer_;
 };
 
-}  // namespace app
+}  // namespace order

@@ -13,6 +13,7 @@
 #include "app/appfonts.h"
 #include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
+#include "platform/cp949.h"
 #include "platform/profile.h"
 #include "scriptedpeer.h"
 
@@ -93,6 +94,41 @@ bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
 void LoginFixture::LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
     folder_.WriteServer(peer.port());
     ASSERT_TRUE(LogInThroughDialog(main, boxes_)) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+void ScreenFixture::Start(ScriptedPeer::Script script,
+                          std::vector<std::pair<int, std::string>> sessionFields) {
+    auto has = [&](int n) {
+        for (const auto& f : sessionFields)
+            if (f.first == n) return true;
+        return false;
+    };
+    if (!has(2)) sessionFields.push_back({2, "1000"});
+    if (!has(4)) sessionFields.push_back({4, "demo"});
+    peer_ = std::make_unique<ScriptedPeer>(ScriptedPeer::SessionReply(sessionFields), std::move(script));
+    folder_.WriteServer(peer_->port());
+    std::snprintf(login_.version, sizeof login_.version, "14031");
+    std::snprintf(login_.loginId, sizeof login_.loginId, "demo");
+    std::snprintf(login_.password, sizeof login_.password, "pw");
+    std::snprintf(session_.fields[1], sizeof session_.fields[1], "1000");
+    ASSERT_TRUE(server_.Connect(login_, session_)) << server_.LastError();
+}
+
+ScriptedPeer::Script ScreenFixture::Answer(char status, std::string text) {
+    return [status, text](std::size_t, const PeerRequest&) { return PeerReply{false, status, text}; };
+}
+
+std::unique_ptr<app::CodeTable> ScreenFixture::Table(
+    const std::vector<std::pair<const char*, const char*>>& rows) {
+    std::vector<app::CodeEntry> entries;
+    for (const auto& [code, name] : rows) {
+        app::CodeEntry e;
+        e.code = code;
+        e.name = platform::Cp949(name);
+        e.fields = {e.code, e.name};
+        entries.push_back(e);
+    }
+    return std::make_unique<app::CodeTable>(std::move(entries));
 }
 
 }  // namespace testsupport

@@ -1,14 +1,22 @@
 #pragma once
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/appcontext.h"
+#include "app/appfonts.h"
+#include "app/basicdata.h"
 #include "app/messageboxes.h"
+#include "app/serverconnection.h"
+#include "scriptedpeer.h"
 
 namespace app {
 class CMerintaDlg;
@@ -54,6 +62,35 @@ bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes);
 
 class ScriptedPeer;
 
+// Runs `act` on the next modal window of type T as soon as it is open; `act` must close it. For the
+// dialogs that a screen runs with exec().
+template <typename T>
+void OnNextModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+        }
+    });
+    poll->start();
+}
+
+// Runs `act` once `ready` holds, checking every few milliseconds while the event loop runs; the check
+// ends with `context`.
+inline void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, ready, act] {
+        if (!ready()) return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start(5);
+}
+
 // A work folder and recorded message boxes, with a login of the main window against a scripted peer.
 class LoginFixture : public ::testing::Test {
   protected:
@@ -61,6 +98,29 @@ class LoginFixture : public ::testing::Test {
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
+};
+
+// What a screen gets from the main window, without the main window: a connection logged in to a
+// scripted peer, a session, code tables the test fills, fonts and a work folder.
+class ScreenFixture : public ::testing::Test {
+  protected:
+    // Starts the peer with the login reply fields given (field 2 "1000", 4 "demo" unless given) and
+    // logs in.
+    void Start(ScriptedPeer::Script script, std::vector<std::pair<int, std::string>> sessionFields = {});
+    static ScriptedPeer::Script Answer(char status, std::string text);
+    // A code table of (code, name) rows, names given in UTF-8.
+    static std::unique_ptr<app::CodeTable> Table(
+        const std::vector<std::pair<const char*, const char*>>& rows);
+
+    TempWorkFolder folder_;
+    RecordingBoxes boxes_;
+    app::ServerConnection server_{boxes_};
+    std::unique_ptr<ScriptedPeer> peer_;
+    LoginInfo login_{};
+    SessionRecord session_{};
+    app::BasicData tables_;
+    app::AppFonts fonts_ = app::MakeAppFonts();
+    app::AppContext context_{login_, session_, tables_, boxes_, server_, fonts_, folder_.path()};
 };
 
 }  // namespace testsupport

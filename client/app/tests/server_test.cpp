@@ -93,16 +93,16 @@ TEST_F(ReferenceServerTest, TheOrderTabOpensTheClientBookWithTheDemoClients) {
     int rows = -1;
     QString title;
     QString firstName;
-    QTimer::singleShot(0, [&] {
-        auto* book = qobject_cast<clients::CPopupCustomerManage*>(QApplication::activeModalWidget());
-        if (!book) return;
+    testsupport::OnNextModal<clients::CPopupCustomerManage>([&](clients::CPopupCustomerManage* book) {
         title = book->windowTitle();
         // The list is asked for once the window shows.
-        QTimer::singleShot(200, book, [&, book] {
-            rows = book->listControl()->model()->rowCount();
-            firstName = book->listControl()->model()->index(0, 1).data().toString();
-            book->button(QStringLiteral("닫기"))->click();
-        });
+        testsupport::WhenReady(
+            book, [book] { return book->listControl()->model()->rowCount() > 0; },
+            [&, book] {
+                rows = book->listControl()->model()->rowCount();
+                firstName = book->listControl()->model()->index(0, 1).data().toString();
+                book->button(QStringLiteral("닫기"))->click();
+            });
     });
     auto* manage = main.findChild<QPushButton*>(QStringLiteral("customerManage"));
     ASSERT_NE(manage, nullptr);

@@ -8,10 +8,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/appfonts.h"
-#include "app/basicdata.h"
-#include "app/serverconnection.h"
-#include "app/sessionfields.h"
 #include "clients/clientbook.h"
 #include "clients/cpopupcustomermanage.h"
 #include "lists/columnlayout.h"
@@ -38,33 +34,11 @@ const std::string kRows = ScriptedPeer::Rows({Client("퀵상사", "가나물산"
                                               Client("역삼물류", "본사", "127.0276", "37.4979"),
                                               Client("ABC", "나라상회", "126.9", "37.1")});
 
-// A logged-in connection and the context a window gets from the main window.
-class ClientBookTest : public ::testing::Test {
+class ClientBookTest : public testsupport::ScreenFixture {
   protected:
     void Start(ScriptedPeer::Script script) {
-        peer_ = std::make_unique<ScriptedPeer>(
-            ScriptedPeer::SessionReply({{1, "K0000001"}, {2, "1000"}, {3, "C11153"}, {4, "demo"}}),
-            std::move(script));
-        folder_.WriteServer(peer_->port());
-        std::snprintf(login_.version, sizeof login_.version, "14031");
-        std::snprintf(login_.loginId, sizeof login_.loginId, "demo");
-        std::snprintf(login_.password, sizeof login_.password, "pw");
-        app::SetSessionField(session_, 2, "1000");
-        ASSERT_TRUE(server_.Connect(login_, session_)) << server_.LastError();
+        ScreenFixture::Start(std::move(script), {{1, "K0000001"}, {3, "C11153"}});
     }
-    static ScriptedPeer::Script Answer(char status, std::string text) {
-        return [status, text](std::size_t, const auto&) { return PeerReply{false, status, text}; };
-    }
-
-    testsupport::TempWorkFolder folder_;
-    testsupport::RecordingBoxes boxes_;
-    app::ServerConnection server_{boxes_};
-    std::unique_ptr<ScriptedPeer> peer_;
-    LoginInfo login_{};
-    SessionRecord session_{};
-    app::BasicData tables_;
-    app::AppFonts fonts_ = app::MakeAppFonts();
-    app::AppContext context_{login_, session_, tables_, boxes_, server_, fonts_, folder_.path()};
 };
 
 std::vector<QString> Column(const CPopupCustomerManage& dlg, int column) {

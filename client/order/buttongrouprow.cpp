@@ -1,0 +1,90 @@
+#include "order/buttongrouprow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "order/orderform.h"
+#include "order/pickerpopup.h"
+
+namespace order {
+
+ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    caption_ = new QLabel(caption, this);
+    caption_->setFixedWidth(52);
+    row->addWidget(caption_);
+    for (std::size_t i = 0; i < kButtonsPerRow; ++i) {
+        auto* b = new QPushButton(this);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setMinimumWidth(30);
+        b->setFixedHeight(24);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const int index = static_cast<int>(i);
+        connect(b, &QPushButton::clicked, this, [this, index] {
+            Select(index);
+            emit pressed(index);
+        });
+        buttons_.push_back(b);
+        row->addWidget(b);
+    }
+    more_ = new QPushButton(QStringLiteral("…"), this);
+    more_->setCheckable(true);
+    more_->setAutoDefault(false);
+    more_->setFixedSize(28, 24);
+    more_->setAccessibleName(caption + QStringLiteral(" 더 보기"));
+    more_->hide();
+    connect(more_, &QPushButton::clicked, this, [this] {
+        const int index = ChooseFromMore();
+        if (index >= 0) {
+            Select(index);
+            emit pressed(index);
+        } else {
+            Select(selected_);
+        }
+    });
+    row->addWidget(more_);
+    caption_->setBuddy(buttons_[0]);
+}
+
+void ButtonGroupRow::SetNames(const QStringList& names) {
+    names_ = names;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        const bool used = static_cast<qsizetype>(i) < names.size();
+        buttons_[i]->setText(used ? names[static_cast<qsizetype>(i)] : QString());
+        buttons_[i]->setAccessibleName(caption_->text() + QLatin1Char(' ') +
+                                       (used ? names[static_cast<qsizetype>(i)] : QString()));
+        buttons_[i]->setVisible(used);
+    }
+    more_->setVisible(names.size() > static_cast<qsizetype>(kButtonsPerRow));
+    Select(selected_);
+}
+
+void ButtonGroupRow::Select(int index) {
+    selected_ = index;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(static_cast<int>(i) == index);
+    const bool inMore = index >= static_cast<int>(kButtonsPerRow) && index < names_.size();
+    more_->setChecked(inMore);
+    more_->setText(inMore ? names_[index].left(2) + QStringLiteral("…") : QStringLiteral("…"));
+    more_->setToolTip(inMore ? names_[index] : QString());
+    if (inMore)
+        more_->setFixedWidth(48);
+    else
+        more_->setFixedWidth(28);
+}
+
+int ButtonGroupRow::ChooseFromMore() {
+    const QStringList rest = names_.mid(static_cast<qsizetype>(kButtonsPerRow));
+    if (rest.isEmpty()) return -1;
+    const QPoint below = more_->mapToGlobal(QPoint(0, more_->height()));
+    const int height = std::min<int>(26 + 20 * static_cast<int>(rest.size()) + 6, 220);
+    const int current = selected_ - static_cast<int>(kButtonsPerRow);
+    CPopupMenu menu(caption_->text(), rest, current, QRect(below, QSize(140, height)), this);
+    if (menu.exec() != QDialog::Accepted || menu.selectedIndex() < 0) return -1;
+    return static_cast<int>(kButtonsPerRow) + menu.selectedIndex();
+}
+
+}  // namespace order

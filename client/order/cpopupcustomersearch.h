@@ -1,0 +1,51 @@
+#pragma once
+// "출발지 선택" / "도착지 선택": edits the order's origin or destination, either from the client book or
+// from typed details and a place found by name. Nothing goes to the server from here.
+#include <QDialog>
+#include <array>
+
+#include "app/appcontext.h"
+#include "clients/cliententry.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace order {
+
+class CPopupCustomerSearch final : public QDialog {
+    Q_OBJECT
+  public:
+    enum Mode { kOrigin = 0, kDestination = 1 };
+
+    // record is written only on "확인"; the dialog's top-left corner goes to (left + 10, top).
+    CPopupCustomerSearch(app::AppContext& context, Mode mode, clients::ClientEntry& record, int left, int top,
+                         QWidget* parent = nullptr);
+
+    // "+" beside 회사명: a client from the client book.
+    void OnPickClient();
+    // "+" beside the place: a place found by name.
+    void OnPickPlace();
+    void OnClear();
+    void OnConfirm();
+
+    // The nine edits: 회사명, 거래처명, 부서, 전화 1, 전화 2, 내선, the place, 상세지명, 메모.
+    QLineEdit* edit(int i) const { return edits_[static_cast<std::size_t>(i)]; }
+    QLabel* placeLabel() const { return placeLabel_; }
+    const clients::ClientEntry& working() const { return working_; }
+    QPushButton* button(const QString& text) const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void ShowEntry(const clients::ClientEntry& entry);
+
+    app::AppContext& context_;
+    clients::ClientEntry& record_;
+    clients::ClientEntry working_;
+    std::array<QLineEdit*, 9> edits_{};
+    QLabel* placeLabel_;
+};
+
+}  // namespace order

@@ -1,0 +1,114 @@
+#include "order/cpopuppoi.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/displaytext.h"
+#include "lists/columnlayout.h"
+#include "protocol/services.h"
+
+namespace order {
+
+CPopupPOI::CPopupPOI(app::AppContext& context, const QString& searchText, QWidget* parent)
+    : QDialog(parent), context_(context), list_(PoiTraits()) {
+    setWindowTitle(QStringLiteral("지명 조회"));
+    setFont(context_.fonts[0]);
+    auto* label = new QLabel(QStringLiteral("지명(예:교대역)"), this);
+    search_ = new QLineEdit(searchText, this);
+    search_->setPlaceholderText(QStringLiteral("지명"));
+    search_->setAccessibleName(QStringLiteral("지명"));
+    label->setBuddy(search_);
+    auto* searchButton = new QPushButton(QStringLiteral("검색"), this);
+    searchButton->setAutoDefault(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    top->addWidget(search_, 1);
+    top->addWidget(searchButton);
+
+    control_ = new CPopupPOIReportControl(list_, sort_, this);
+    control_->setAccessibleName(QStringLiteral("지명 목록"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addWidget(control_, 1);
+    control_->RestoreLayout(LayoutFile(), kPoiSection);
+
+    connect(search_, &QLineEdit::returnPressed, this, &CPopupPOI::OnSearch);
+    connect(searchButton, &QPushButton::clicked, this, &CPopupPOI::OnSearch);
+    connect(control_, &lists::CDefaultReportControl::rowActivated, this, &CPopupPOI::Choose);
+    resize(480, 360);
+}
+
+CPopupPOI::~CPopupPOI() {
+    control_->Clear();
+    control_->SaveLayout(LayoutFile(), kPoiSection);
+}
+
+std::string CPopupPOI::LayoutFile() const {
+    return context_.workFolder + lists::kLayoutFileName;
+}
+
+void CPopupPOI::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!opened_) {
+        opened_ = true;
+        QTimer::singleShot(0, this, &CPopupPOI::SearchAtOpening);
+    }
+}
+
+void CPopupPOI::SearchAtOpening() {
+    opened_ = true;
+    const auto text = app::ToCp949(search_->text());
+    if (text && text->size() > 3) GetPOIListByPlace(*text);
+}
+
+void CPopupPOI::OnSearch() {
+    const auto text = app::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
+    if (!text) return;
+    if (!LongEnoughToSearch(*text)) {
+        context_.boxes.Tell(QStringLiteral("지명을 2자리 이상 입력하세요 !!!"), app::BoxIcon::Warning);
+        return;
+    }
+    GetPOIListByPlace(*text);
+}
+
+bool CPopupPOI::GetPOIListByPlace(const std::string& cp949Text) {
+    const app::ServiceReply reply =
+        context_.service.Call(kPoiMethod, protocol::packet::kPlaceSearch, PoiRequest(cp949Text),
+                              app::FailureReport::ErrorWithRequest, app::BoxIcon::None);
+    if (!reply.delivered) return false;
+    control_->Clear();
+    if (reply.Succeeded()) list_.AppendRowList(reply.text);
+    control_->Rebuild();
+    if (list_.shownCount() > 0) control_->setCurrentIndex(control_->model()->index(0, 2));
+    return true;
+}
+
+void CPopupPOI::Choose(int shownRow) {
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
+    result_ = PoiOfShownRow(list_, static_cast<std::size_t>(shownRow));
+    result_.state = 0;
+    accept();
+}
+
+void CPopupPOI::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
+                 QWidget* parent) {
+    CPopupPOI dialog(context, text, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
+    TakePoi(entry, dialog.result(), caller);
+    return true;
+}
+
+}  // namespace order

@@ -1,0 +1,61 @@
+#pragma once
+// "지명 조회": finds a place by name on the server and hands back the one the user picks with a
+// double click (or Enter on a row). Enter in the search edit searches; Escape closes nothing.
+#include <QDialog>
+
+#include "app/appcontext.h"
+#include "lists/cdefaultreportcontrol.h"
+#include "lists/reportlist.h"
+#include "order/poisearch.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace order {
+
+class CPopupPOIReportControl final : public lists::CDefaultReportControl {
+    Q_OBJECT
+  public:
+    using CDefaultReportControl::CDefaultReportControl;
+};
+
+class CPopupPOI final : public QDialog {
+    Q_OBJECT
+  public:
+    CPopupPOI(app::AppContext& context, const QString& searchText, QWidget* parent = nullptr);
+    ~CPopupPOI() override;
+
+    // The search the window runs when it opens: only for a text of more than three bytes.
+    void SearchAtOpening();
+    // "검색" or Enter in the search edit.
+    void OnSearch();
+    // True when the server answered.
+    bool GetPOIListByPlace(const std::string& cp949Text);
+    void Choose(int shownRow);
+
+    const PoiRecord& result() const { return result_; }
+    lists::ReportList& list() { return list_; }
+    CPopupPOIReportControl* listControl() const { return control_; }
+    QLineEdit* searchEdit() const { return search_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    std::string LayoutFile() const;
+
+    app::AppContext& context_;
+    lists::ReportList list_;
+    lists::SortState sort_;
+    PoiRecord result_;
+    bool opened_ = false;
+    QLineEdit* search_;
+    CPopupPOIReportControl* control_;
+};
+
+// Opens the place search for a caller's entry; true when a place was chosen and taken into it.
+bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
+                 QWidget* parent);
+
+}  // namespace order

@@ -1,0 +1,137 @@
+#include "order/pickerpopup.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace order {
+
+int ClampedIndex(int index, int count) {
+    return index >= 0 && index < count ? index : -1;
+}
+
+PickerPopup::PickerPopup(const QString& title, int lists, QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setObjectName(QStringLiteral("pickerPopup"));
+    setStyleSheet(QStringLiteral("#pickerPopup { border: 1px solid #7a8ca3; background: #f4f7fb; }"));
+    title_ = new QLabel(title, this);
+    title_->setStyleSheet(QStringLiteral("padding-left: 4px; font-weight: bold; color: #1f3552;"));
+    close_ = new QPushButton(QStringLiteral("X"), this);
+    close_->setAutoDefault(false);
+    close_->setAccessibleName(QStringLiteral("닫기"));
+    close_->setFocusPolicy(Qt::TabFocus);
+    connect(close_, &QPushButton::clicked, this, [this] { OnClose(); });
+    for (int i = 0; i < lists; ++i) {
+        lists_[i] = new QListWidget(this);
+        lists_[i]->setAccessibleName(
+            title + (lists > 1 ? (i == 0 ? QStringLiteral(" 왼쪽 목록") : QStringLiteral(" 오른쪽 목록"))
+                               : QStringLiteral(" 목록")));
+    }
+}
+
+void PickerPopup::Fill(int i, const QStringList& items, int selected) {
+    QListWidget* l = lists_[i];
+    l->addItems(items);
+    const int index = ClampedIndex(selected, static_cast<int>(items.size()));
+    if (index >= 0) {
+        l->setCurrentRow(index);
+        l->scrollToItem(l->item(index), QAbstractItemView::PositionAtCenter);
+    } else {
+        l->setCurrentRow(-1);
+        l->clearSelection();
+    }
+}
+
+int PickerPopup::SelectedIndex(int i) const {
+    const QListWidgetItem* item = lists_[i]->currentItem();
+    return item && item->isSelected() ? lists_[i]->row(item) : -1;
+}
+
+void PickerPopup::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int w = width();
+    title_->setGeometry(0, 0, w - 24, 20);
+    close_->setGeometry(w - 20, 1, 16, 18);
+}
+
+void PickerPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    // Enter picks the highlighted item of the list that has the focus, as a click does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QListWidget* l : lists_)
+            if (l && l->hasFocus() && l->currentItem()) emit l->itemClicked(l->currentItem());
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+CPopupMenu::CPopupMenu(const QString& title, const QStringList& items, int selected, const QRect& placement,
+                       QWidget* parent)
+    : PickerPopup(title, 1, parent), index_(ClampedIndex(selected, static_cast<int>(items.size()))) {
+    Fill(0, items, selected);
+    connect(list(0), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        index_ = list(0)->row(item);
+        accept();
+    });
+    setGeometry(placement);
+}
+
+void CPopupMenu::resizeEvent(QResizeEvent* event) {
+    PickerPopup::resizeEvent(event);
+    list(0)->setGeometry(3, 22, width() - 6, height() - 26);
+}
+
+TwoListPopup::TwoListPopup(const QString& title, const QStringList& left, const QStringList& right,
+                           int leftIndex, int rightIndex, QWidget* parent)
+    : PickerPopup(title, 2, parent),
+      left_(ClampedIndex(leftIndex, static_cast<int>(left.size()))),
+      right_(ClampedIndex(rightIndex, static_cast<int>(right.size()))) {
+    Fill(0, left, leftIndex);
+    Fill(1, right, rightIndex);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 22, 3, 3);
+    row->setSpacing(3);
+    row->addWidget(list(0));
+    row->addWidget(list(1));
+    connect(list(1), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        list(1)->setCurrentItem(item);
+        Take();
+    });
+}
+
+void TwoListPopup::Take() {
+    left_ = SelectedIndex(0);
+    right_ = SelectedIndex(1);
+    accept();
+}
+
+QString TwoListPopup::leftText() const {
+    return left_ >= 0 ? list(0)->item(left_)->text() : QString();
+}
+
+QString TwoListPopup::rightText() const {
+    return right_ >= 0 ? list(1)->item(right_)->text() : QString();
+}
+
+CPopupTime::CPopupTime(const QString& title, const QStringList& hours, const QStringList& minutes, int hour,
+                       int minute, const QPoint& bottomLeft, QWidget* parent)
+    : TwoListPopup(title, hours, minutes, hour, minute, parent) {
+    const QSize size(130, 190);
+    setGeometry(QRect(QPoint(bottomLeft.x(), bottomLeft.y() - size.height()), size));
+}
+
+CPopupFreight::CPopupFreight(const QString& title, const QStringList& left, const QStringList& right,
+                             int leftIndex, int rightIndex, const QPoint& topLeft, QWidget* parent)
+    : TwoListPopup(title, left, right, leftIndex, rightIndex, parent) {
+    setGeometry(QRect(topLeft, QSize(190, 170)));
+}
+
+}  // namespace order

@@ -1,0 +1,94 @@
+// An order end to end against the reference order server: log in, pick the destination by name,
+// choose the vehicle, confirm, and find the order in the history the server sends back.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <ctime>
+
+#include "app/asyncchannel.h"
+#include "app/clogindlg.h"
+#include "app/cmerintadlg.h"
+#include "app/sessionfields.h"
+#include "app/tabcontrol.h"
+#include "order/buttongrouprow.h"
+#include "order/cpopuppoi.h"
+#include "order/ctab1order.h"
+#include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/services.h"
+#include "serverprocess.h"
+#include "testsupport.h"
+
+namespace {
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[8];
+    std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+    return buf;
+}
+
+TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
+    testsupport::TempWorkFolder folder;
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(ZELVORIN_ORDER_SERVER, folder.path() + "orders.db"));
+    folder.WriteServer(server.port());
+    testsupport::RecordingBoxes boxes;
+    app::CMerintaDlg main(boxes, folder.path());
+    main.LoadSavedLogin();
+    {
+        app::CLoginDlg login(main.server(), main.loginState(), boxes);
+        login.branchEdit()->setText(QStringLiteral("1000"));
+        login.loginIdEdit()->setText(QStringLiteral("demo"));
+        login.passwordEdit()->setText(QStringLiteral("demo1234"));
+        ASSERT_TRUE(login.OnOK()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    }
+    main.FinishLogin();
+    auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+    ASSERT_NE(tab, nullptr);
+
+    std::string chosen;
+    testsupport::OnNextModal<order::CPopupPOI>([&chosen](order::CPopupPOI* poi) {
+        testsupport::WhenReady(
+            poi, [poi] { return poi->listControl()->model()->rowCount() > 0; },
+            [&chosen, poi] {
+                chosen = std::string(poi->list().Cell(0, order::poi_field::kDisplayName));
+                poi->Choose(0);
+            });
+    });
+    tab->destinationEdit()->setText(QStringLiteral("교대역"));
+    QTest::keyClick(tab->destinationEdit(), Qt::Key_Return);
+    ASSERT_FALSE(chosen.empty());
+    tab->row(order::Row::Vehicle)->button(1)->click();
+
+    tab->OnBnClickedButtonOrder();
+    ASSERT_GE(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("   예상요금 : ")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(boxes.shown.back().text, QStringLiteral("접수되었습니다 !!!"));
+
+    // Today's history through the worker, part by part.
+    const SessionRecord& s = main.loginState().session;
+    auto channel = main.server().OpenChannel();
+    std::string rows;
+    bool done = false;
+    QObject::connect(channel.get(), &app::AsyncChannel::replied,
+                     [&](int, char, const std::string& text, bool last) {
+                         rows += std::string(protocol::SplitHistoryPart(text).rowList);
+                         done = last;
+                     });
+    QObject::connect(channel.get(), &app::AsyncChannel::failed, [&] { done = true; });
+    ASSERT_TRUE(channel->Submit(protocol::packet::kHistory,
+                                protocol::BuildRequest({app::SessionField(s, 1), app::SessionField(s, 2),
+                                                        app::SessionField(s, 3), Today(), Today()})));
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(rows.find(chosen), std::string::npos) << "the destination of the new order";
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The order tab and its dialogs against a scripted server.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "clients/cpopupcustomermanage.h"
+#include "order/buttongrouprow.h"
+#include "order/cpopupcustomersearch.h"
+#include "order/cpopuppoi.h"
+#include "order/cpopupterminalpickup.h"
+#include "order/ctab1order.h"
+#include "order/orderdraft.h"
+#include "order/pickerpopup.h"
+#include "platform/cp949.h"
+#include "protocol/services.h"
+#include "testsupport.h"
+
+namespace order {
+namespace {
+
+using namespace clients::client_field;
+using platform::Cp949;
+using testsupport::OnNextModal;
+using testsupport::PeerReply;
+using testsupport::PeerRequest;
+using testsupport::ScriptedPeer;
+
+const std::string kPlaces =
+    ScriptedPeer::Rows({{"12", "T", "P200", Cp949("서울"), Cp949("서초구"), Cp949("서초동"), Cp949("교대역"),
+                         "02-3000", "127.0140", "37.4934"},
+                        {"7", "T", "P201", Cp949("서울"), Cp949("강남구"), Cp949("역삼동"), Cp949("역삼역"),
+                         "02-3001", "127.0365", "37.5006"}});
+const std::string kFees = ScriptedPeer::Rows(
+    {{Cp949("역삼역"), Cp949("교대역"), "12000", "20000", "25000", "40000", "9000", "7000"}});
+
+// The server of these tests: places, fees and clients, and orders answered as `orders` says.
+ScriptedPeer::Script Server(PeerReply orders) {
+    return [orders](std::size_t, const PeerRequest& r) {
+        switch (r.type) {
+            case protocol::frametype::kPlaceSearch:
+                return PeerReply{false, 'S', kPlaces};
+            case protocol::frametype::kFee:
+                return PeerReply{false, 'S', kFees};
+            case protocol::frametype::kOrder:
+                return orders;
+            default:
+                return PeerReply{false, 'S', "0\x01"};
+        }
+    };
+}
+
+class OrderTabTest : public testsupport::ScreenFixture {
+  protected:
+    void StartWith(PeerReply orders = {false, 'S',
+                                       "1\x01"
+                                       "42\x01"}) {
+        Start(Server(orders), {{1, "K1"},
+                               {3, "C1"},
+                               {7, Cp949("총무팀")},
+                               {8, Cp949("김민준")},
+                               {9, "02-555"},
+                               {12, "010-1"},
+                               {13, Cp949("카드")},
+                               {15, "P100"},
+                               {16, "37.5"},
+                               {17, "127.0"},
+                               {18, Cp949("서울")},
+                               {19, Cp949("강남구")},
+                               {20, Cp949("역삼동")},
+                               {21, Cp949("역삼역")},
+                               {23, Cp949("비밀메모")}});
+        tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}, {"3", "경유"}}));
+        tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"},
+                                                         {"18802", "다마스"},
+                                                         {"18803", "라보"},
+                                                         {"18804", "화물"},
+                                                         {"18805", "지하철"}}));
+        tables_.Set(app::BasicTable::GoodsType, Table({{"1", "서류"},
+                                                       {"2", "소화물"},
+                                                       {"3", "박스"},
+                                                       {"4", "중량물"},
+                                                       {"5", "꽃"},
+                                                       {"6", "음식"},
+                                                       {"7", "가구"},
+                                                       {"8", "기타"}}));
+        tables_.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
+        tables_.Set(app::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
+        tables_.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}}));
+    }
+    std::vector<PeerRequest> Sent(std::uint8_t type) const {
+        std::vector<PeerRequest> out;
+        for (const auto& r : peer_->Requests())
+            if (r.type == type) out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(OrderTabTest, OpensFilledFromTheSessionWithRowsForShortAndLongTables) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    EXPECT_EQ(tab.idLabel()->text(), QStringLiteral("ID : demo"));
+    EXPECT_EQ(tab.edit(QStringLiteral("주문자"))->text(), QStringLiteral("김민준"));
+    EXPECT_EQ(tab.edit(QStringLiteral("부서명"))->text(), QStringLiteral("총무팀"));
+    EXPECT_EQ(tab.edit(QStringLiteral("핸드폰"))->text(), QStringLiteral("010-1"));
+    EXPECT_EQ(tab.edit(QStringLiteral("보안메모"))->text(), QStringLiteral("비밀메모"));
+    EXPECT_TRUE(tab.edit(QStringLiteral("보안메모"))->isReadOnly());
+    EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("역삼역"));
+
+    ButtonGroupRow* route = tab.row(Row::Route);
+    EXPECT_EQ(route->button(2)->text(), QStringLiteral("경유"));
+    EXPECT_FALSE(route->button(3)->isVisibleTo(&tab)) << "buttons past a short table are hidden";
+    EXPECT_FALSE(route->moreButton()->isVisibleTo(&tab));
+    EXPECT_TRUE(route->button(0)->isChecked());
+    EXPECT_TRUE(tab.row(Row::Payment)->button(1)->isChecked()) << "the session's payment name";
+    EXPECT_FALSE(tab.row(Row::Payment)->button(0)->isChecked());
+    ButtonGroupRow* goods = tab.row(Row::Goods);
+    EXPECT_TRUE(goods->button(5)->isVisibleTo(&tab));
+    EXPECT_TRUE(goods->moreButton()->isVisibleTo(&tab)) << "entries past the sixth are reachable";
+    OnNextModal<CPopupMenu>([](CPopupMenu* menu) {
+        EXPECT_EQ(menu->list(0)->count(), 2);
+        emit menu->list(0)->itemClicked(menu->list(0)->item(1));
+    });
+    goods->moreButton()->click();
+    EXPECT_EQ(tab.form().Selected(Row::Goods), 7);
+    EXPECT_TRUE(goods->moreButton()->isChecked());
+    EXPECT_FALSE(goods->button(0)->isChecked());
+
+    ButtonGroupRow empty(QStringLiteral("경로구분"));
+    empty.SetNames({});
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(empty.button(i)->isVisibleTo(&empty));
+    EXPECT_EQ(empty.selected(), 0);
+    EXPECT_TRUE(tab.timeEdit()->text().isEmpty());
+    EXPECT_FALSE(tab.dateEdit()->isEnabled());
+}
+
+TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+        // The text had more than three bytes: the list comes without a search click.
+        testsupport::WhenReady(
+            poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
+            [poi] {
+                // Rows by place number: 7 (역삼역) before 12 (교대역); Enter on the focused row picks it.
+                poi->listControl()->setFocus();
+                poi->listControl()->setCurrentIndex(poi->listControl()->model()->index(1, 2));
+                QTest::keyClick(poi->listControl(), Qt::Key_Return);
+            });
+    });
+    tab.destinationEdit()->setText(QStringLiteral("교대역"));
+    QTest::keyClick(tab.destinationEdit(), Qt::Key_Return);
+    EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("서초동"));
+    EXPECT_EQ(tab.form().destination[kPlaceCode], "P200");
+    EXPECT_EQ(tab.form().destination[kLongitude], "37.4934") << "the order form's mapping";
+
+    tab.messageEdit()->setPlainText(QStringLiteral("첫 줄\n둘째 줄"));
+    tab.SaveDraftNow();
+    ASSERT_TRUE(std::filesystem::exists(tab.DraftPath()));
+
+    boxes_.answers = {app::BoxAnswer::No};
+    tab.OnBnClickedButtonOrder();
+    EXPECT_TRUE(Sent(protocol::frametype::kOrder).empty()) << "No sends nothing";
+    const QString question = boxes_.shown.at(0).text;
+    EXPECT_TRUE(question.startsWith(
+        QStringLiteral("다음과 같이 접수하시겠습니까 ?\r   출 발 지 : 역삼동\r   도 착 지 : 서초동\r")));
+    EXPECT_TRUE(question.endsWith(QStringLiteral("   예약시간 : \r   예상요금 : 12,000 원")))
+        << question.toStdString();
+
+    boxes_.shown.clear();
+    tab.OnBnClickedButtonOrder();
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].body, OrderRequest(tab.form(), session_, tables_));
+    EXPECT_NE(orders[0].body.find(Cp949("첫 줄\r\n둘째 줄")), std::string::npos);
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수되었습니다 !!!"));
+    EXPECT_FALSE(std::filesystem::exists(tab.DraftPath()));
+    EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("서초동")) << "the form keeps its values";
+}
+
+TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
+    StartWith(PeerReply{false, 'X', Cp949("출발지를 확인하세요.")});
+    CTab1Order tab(context_, nullptr);
+    tab.OnBnClickedButtonOrder();
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_FALSE(boxes_.shown[0].text.contains(QStringLiteral("예상요금"))) << "no destination, no fee line";
+    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수하지 못했습니다 !!!\n출발지를 확인하세요."));
+    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
+
+    boxes_.shown.clear();
+    peer_.reset();  // the server goes away
+    tab.OnBnClickedButtonOrder();
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_TRUE(
+        boxes_.shown[1].text.startsWith(QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01")));
+}
+
+TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    tab.OnBnClickedButtonFeeInquire();
+    EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("도착지를 선택하세요.")});
+    EXPECT_TRUE(Sent(protocol::frametype::kFee).empty());
+}
+
+TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    OnNextModal<CPopupFreight>([](CPopupFreight* p) {
+        EXPECT_EQ(p->list(0)->currentRow(), 0);
+        p->list(0)->setCurrentRow(1);
+        emit p->list(1)->itemClicked(p->list(1)->item(1));
+    });
+    tab.row(Row::Vehicle)->button(3)->click();
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
+    EXPECT_EQ(tab.form().cargo.kind1, 1);
+    EXPECT_EQ(tab.form().cargo.kind2, 1);
+
+    tab.reserveBox()->setChecked(true);
+    EXPECT_TRUE(tab.dateEdit()->isEnabled());
+    EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("09:00"));
+    EXPECT_EQ(tab.dateEdit()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    OnNextModal<CPopupTime>([](CPopupTime* p) {
+        EXPECT_EQ(p->list(0)->count(), 24);
+        EXPECT_EQ(p->list(1)->count(), 6);
+        p->list(0)->setCurrentRow(14);
+        p->list(1)->setCurrentRow(3);
+        p->closeButton()->click();  // "X" takes the highlighted hour and minute
+    });
+    tab.OnReserveTime();
+    EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30"));
+    OnNextModal<CPopupTime>([](CPopupTime* p) {
+        p->list(0)->setCurrentRow(3);
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    tab.OnReserveTime();
+    EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30")) << "Escape keeps the previous time";
+    tab.reserveBox()->setChecked(false);
+    EXPECT_TRUE(tab.timeEdit()->text().isEmpty());
+
+    OnNextModal<CPopupTerminalPickup>([this](CPopupTerminalPickup* p) {
+        const char* values[] = {"KTX", "T-1", "부산", "09:00", "12:00", "A", ""};
+        for (int i = 0; i < 7; ++i) p->edit(i)->setText(QString::fromUtf8(values[i]));
+        p->OnOK();
+        EXPECT_EQ(boxes_.Texts().back(), QStringLiteral("받는사람을 입력하세요!!!"));
+        p->edit(6)->setText(QStringLiteral("B\u0001"));
+        p->OnOK();
+        EXPECT_TRUE(
+            boxes_.Texts().back().startsWith(QStringLiteral("받는사람에 사용할 수 없는 글자(U+0001)")))
+            << "a separator byte would split the order request";
+        p->edit(6)->setText(QStringLiteral("B"));
+        p->OnOK();
+    });
+    tab.OnTerminalPickup();
+    EXPECT_EQ(tab.form().terminalPickupText,
+              "KTX\x02T-1\x02" + Cp949("부산") +
+                  "\x02"
+                  "09:00\x02" +
+                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString() +
+                  " 12:00\x02"
+                  "A\x02"
+                  "B");
+    OnNextModal<CPopupTerminalPickup>([](CPopupTerminalPickup* p) { p->reject(); });
+    tab.OnTerminalPickup();
+    EXPECT_EQ(tab.form().terminalPickupText, "") << "cancel empties the details";
+}
+
+TEST_F(OrderTabTest, DraftComesBackAfterARestartForTheSameUser) {
+    StartWith();
+    {
+        CTab1Order tab(context_, nullptr);
+        tab.row(Row::Route)->button(2)->click();
+        tab.edit(QStringLiteral("물품명"))->setText(QStringLiteral("서류 봉투"));
+        tab.destinationEdit()->setText(QStringLiteral("교대"));
+        tab.reserveBox()->setChecked(true);
+        tab.SaveDraftNow();
+    }
+    CTab1Order again(context_, nullptr);
+    EXPECT_TRUE(again.row(Row::Route)->button(2)->isChecked());
+    EXPECT_EQ(again.edit(QStringLiteral("물품명"))->text(), QStringLiteral("서류 봉투"));
+    EXPECT_EQ(again.destinationEdit()->text(), QStringLiteral("교대"));
+    EXPECT_TRUE(again.reserveBox()->isChecked());
+    EXPECT_EQ(again.timeEdit()->text(), QStringLiteral("09:00"));
+}
+
+TEST_F(OrderTabTest, PlaceSearchSearchesOnlyLongEnoughTexts) {
+    StartWith();
+    const struct {
+        QString text;
+        bool searchesAtOpening;
+    } cases[] = {{QStringLiteral("교대"), true},
+                 {QStringLiteral("교"), false},
+                 {QStringLiteral("abc"), false},
+                 {QStringLiteral("abcd"), true}};
+    std::size_t searches = 0;
+    for (const auto& c : cases) {
+        CPopupPOI poi(context_, c.text);
+        poi.SearchAtOpening();
+        searches += c.searchesAtOpening;
+        EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), searches) << c.text.toStdString();
+    }
+    CPopupPOI poi(context_, QStringLiteral("ab"));
+    poi.OnSearch();
+    EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("지명을 2자리 이상 입력하세요 !!!")});
+    EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), searches);
+    poi.searchEdit()->setText(QStringLiteral("abcd"));
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(poi.listControl()->model()->rowCount(), 2);
+    EXPECT_EQ(poi.result().state, -1);
+    emit poi.listControl()->rowActivated(0);
+    EXPECT_EQ(poi.result().state, 0);
+    EXPECT_EQ(poi.result().fields[0], "7");
+}
+
+TEST_F(OrderTabTest, ClientEntryDialogNeedsNamesAndAPlaceAndWritesOnlyOnConfirm) {
+    StartWith();
+    clients::ClientEntry record;
+    record[kPlaceCode] = "OLD";
+    CPopupCustomerSearch dialog(context_, CPopupCustomerSearch::kDestination, record, 100, 200);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("도착지 선택"));
+    EXPECT_EQ(dialog.placeLabel()->text(), QStringLiteral("도착지*"));
+    EXPECT_TRUE(dialog.edit(0)->text().isEmpty()) << "no 회사명: nothing prefilled";
+    EXPECT_FALSE(dialog.button(QStringLiteral("거래처 등록"))->isEnabled());
+    dialog.OnConfirm();
+    dialog.edit(0)->setText(QStringLiteral("퀵상사"));
+    dialog.OnConfirm();
+    dialog.edit(1)->setText(QStringLiteral("본사"));
+    dialog.OnConfirm();
+    EXPECT_EQ(boxes_.Texts(), (QStringList{QStringLiteral("회사명을 입력하세요!!!"),
+                                           QStringLiteral("거래처명을 입력하세요!!!"),
+                                           QStringLiteral("표시동을 입력하세요!!!")}));
+    EXPECT_EQ(record[kPlaceCode], "OLD");
+
+    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+        poi->searchEdit()->setText(QStringLiteral("교대역"));
+        poi->OnSearch();
+        poi->Choose(1);
+    });
+    dialog.OnPickPlace();
+    EXPECT_EQ(dialog.edit(6)->text(), QStringLiteral("교대역"));
+    EXPECT_EQ(dialog.working()[kLongitude], "127.0140") << "the client entry dialog's mapping";
+    dialog.edit(3)->setText(QStringLiteral("02-1"));
+    dialog.OnConfirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(record[kCompany], Cp949("퀵상사"));
+    EXPECT_EQ(record[kPlaceCode], "P200");
+    EXPECT_EQ(record[kTown], Cp949("서초동"));
+    EXPECT_EQ(record[kPhone1], "02-1") << "전화 1 comes from the edit, not the place";
+    EXPECT_EQ(record.position, 0);
+}
+
+}  // namespace
+}  // namespace order
