@@ -60,6 +60,8 @@ CDefaultReportControl::CDefaultReportControl(ReportList& list, SortState& sort, 
     header->setSortIndicatorShown(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(20);
+    // A caption wider than its column ends in "…" instead of being cut at both sides.
+    header->setTextElideMode(Qt::ElideRight);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::sectionClicked, this, &CDefaultReportControl::OnHeaderClicked);
     connect(header, &QWidget::customContextMenuRequested, this,

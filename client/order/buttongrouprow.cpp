@@ -10,6 +10,12 @@
 namespace order {
 
 ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidget(parent) {
+    // The pressed button of a row must be plain to see at a glance.
+    setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid #a9b6c6; border-radius: 3px; background: #f7f9fc; padding: 0 2px; }"
+        "QPushButton:hover { background: #e8eef6; }"
+        "QPushButton:checked { background: #2f5d8c; border-color: #1f3f60; color: white; font-weight: bold; }"
+        "QPushButton:focus { border-color: #2f5d8c; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);

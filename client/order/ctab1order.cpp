@@ -81,6 +81,7 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
     setFont(app::DialogFont());
     BuildScreen();
     InitialiseForm(form_, context_.session, context_.tables);
+    form_.reservationDate = date_->text().toStdString();
 
     const SessionRecord& s = context_.session;
     idLabel_->setText(QStringLiteral("ID : ") + app::FromCp949(app::SessionField(s, 4)));
@@ -267,7 +268,10 @@ void CTab1Order::BuildScreen() {
     for (QLineEdit* e : {goodsName_, regular_, remarks_, originEdit_, destinationEdit_})
         connect(e, &QLineEdit::textEdited, this, &CTab1Order::ScheduleDraftSave);
     connect(message_, &QPlainTextEdit::textChanged, this, &CTab1Order::ScheduleDraftSave);
-    connect(date_, &QDateEdit::dateChanged, this, &CTab1Order::ScheduleDraftSave);
+    connect(date_, &QDateEdit::dateChanged, this, [this] {
+        form_.reservationDate = date_->text().toStdString();
+        ScheduleDraftSave();
+    });
 }
 
 void CTab1Order::ShowForm() {
@@ -425,10 +429,13 @@ std::string CTab1Order::FeeLine() {
     return platform::Cp949("   예상요금 : ") + lists::FormatAmount(*fee) + platform::Cp949(" 원");
 }
 
+QString CTab1Order::ConfirmationQuestion() {
+    return app::FromCp949(ConfirmationText(form_, context_.tables) + FeeLine());
+}
+
 void CTab1Order::OnBnClickedButtonOrder() {
     if (!TakeTypedTexts(true)) return;
-    const std::string question = ConfirmationText(form_, context_.tables) + FeeLine();
-    if (!context_.boxes.AskYesNo(app::FromCp949(question), app::BoxIcon::Information)) return;
+    if (!context_.boxes.AskYesNo(ConfirmationQuestion(), app::BoxIcon::Information)) return;
     const app::ServiceReply reply = context_.service.Call(
         kOrderMethod, protocol::packet::kOrder, OrderRequest(form_, context_.session, context_.tables),
         app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);

@@ -50,6 +50,9 @@ class CTab1Order final : public QWidget {
     void OnBnClickedButtonOrder();
     // Writes the draft now (it is otherwise written shortly after each change).
     void SaveDraftNow();
+    // The confirmation of an order: the written lines and, when the server can tell it, the expected fee
+    // of the chosen vehicle.
+    QString ConfirmationQuestion();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

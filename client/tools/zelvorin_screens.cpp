@@ -1,21 +1,32 @@
 // Renders every window of the client to PNG files, offscreen, against a running order server that
 // "Trovanex.ini" in the working directory points at. A developer tool; not shipped.
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/clogindlg.h"
 #include "app/cmerintaapp.h"
 #include "app/cmerintadlg.h"
+#include "app/displaytext.h"
 #include "app/qtmessageboxes.h"
 #include "app/servicereply.h"
 #include "app/tabcontrol.h"
 #include "clients/cpopupcustomermanage.h"
 #include "lists/cdefaultreportcontrol.h"
+#include "order/buttongrouprow.h"
+#include "order/cpopupcustomersearch.h"
+#include "order/cpopuppoi.h"
+#include "order/cpopupterminalpickup.h"
+#include "order/ctab1order.h"
+#include "order/pickerpopup.h"
 
 namespace {
 
@@ -29,6 +40,31 @@ class PrintingBoxes final : public app::MessageBoxes {
     }
     int count = 0;
 };
+
+// Runs act on the next modal window of type T once it is open (act must close it).
+template <typename T, typename Act>
+void WhenModal(Act act) {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+        }
+    });
+    poll->start(5);
+}
+
+template <typename Ready, typename Act>
+void WhenReady(QObject* context, Ready ready, Act act) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, ready, act] {
+        if (!ready()) return;
+        poll->stop();
+        act();
+    });
+    poll->start(5);
+}
 
 bool Save(QWidget& window, const QDir& out, const QString& name) {
     QApplication::processEvents();
@@ -106,6 +142,71 @@ int main(int argc, char** argv) {
     for (int tab = 0; tab < main.tabControl()->count(); ++tab) {
         main.tabControl()->setCurrentIndex(tab);
         ok &= Save(main, out, names[tab]);
+    }
+
+    // The order tab filled: a destination found by name, a vehicle, texts and a reservation.
+    {
+        main.tabControl()->setCurrentIndex(0);
+        auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+            WhenReady(
+                poi, [poi] { return poi->listControl()->model()->rowCount() > 0; },
+                [&, poi] {
+                    poi->listControl()->selectRow(0);
+                    ok &= Save(*poi, out, QStringLiteral("poi-search.png"));
+                    poi->Choose(0);
+                });
+        });
+        tab->destinationEdit()->setText(QStringLiteral("교대역"));
+        tab->OnPlaceSearch(false);
+        tab->row(order::Row::Vehicle)->button(1)->click();
+        tab->messageEdit()->setPlainText(QStringLiteral("1층 안내데스크에 맡겨 주세요."));
+        tab->edit(QStringLiteral("물품명"))->setText(QStringLiteral("계약서 봉투"));
+        tab->edit(QStringLiteral("기타사항"))->setText(QStringLiteral("도착 전 전화"));
+        tab->reserveBox()->setChecked(true);
+        ok &= Save(main, out, QStringLiteral("main-order-filled.png"));
+
+        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        auto confirm =
+            real.Build(tab->ConfirmationQuestion(), app::BoxIcon::Information, app::BoxButtons::YesNo);
+        confirm->show();
+        ok &= Save(*confirm, out, QStringLiteral("box-order-confirm.png"));
+        auto done = real.Build(QStringLiteral("접수하지 못했습니다 !!!\n출발지를 확인하세요."),
+                               app::BoxIcon::Error, app::BoxButtons::Ok);
+        done->show();
+        ok &= Save(*done, out, QStringLiteral("box-order-refused.png"));
+    }
+    {
+        const QStringList hours = {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02"),
+                                   QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("05"),
+                                   QStringLiteral("06"), QStringLiteral("07"), QStringLiteral("08"),
+                                   QStringLiteral("09"), QStringLiteral("10"), QStringLiteral("11")};
+        order::CPopupTime time(QStringLiteral("예약시간"), hours,
+                               {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"),
+                                QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50")},
+                               9, 0, QPoint(100, 300));
+        time.show();
+        ok &= Save(time, out, QStringLiteral("popup-time.png"));
+        QStringList kinds1, kinds2;
+        for (const auto& e : main.tables().VehicleKindTable1()) kinds1 << app::FromCp949(e.name);
+        for (const auto& e : main.tables().VehicleKindTable2()) kinds2 << app::FromCp949(e.name);
+        order::CPopupFreight freight(QStringLiteral("차종 선택"), kinds1, kinds2, 0, 0, QPoint(100, 100));
+        freight.show();
+        ok &= Save(freight, out, QStringLiteral("popup-freight.png"));
+        order::CPopupMenu menu(QStringLiteral("조회기간선택"),
+                               {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
+                                QStringLiteral("지난달"), QStringLiteral("이번달")},
+                               0, QRect(100, 100, 100, 108));
+        menu.show();
+        ok &= Save(menu, out, QStringLiteral("popup-menu.png"));
+        order::CPopupTerminalPickup pickup(boxes, QPoint(400, 400));
+        pickup.show();
+        ok &= Save(pickup, out, QStringLiteral("terminal-pickup.png"));
+        clients::ClientEntry record;
+        order::CPopupCustomerSearch search(*main.context(), order::CPopupCustomerSearch::kOrigin, record, 100,
+                                           100);
+        search.show();
+        ok &= Save(search, out, QStringLiteral("customer-search.png"));
     }
 
     // The client book as the order tab opens it, in both modes, with the demo clients.

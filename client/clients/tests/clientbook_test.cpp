@@ -81,6 +81,20 @@ TEST_F(ClientBookTest, ManageModeLoadsTheClientsNewestNameFirstAndShowsOneOnACli
 
     dlg.PickRow(0);
     EXPECT_EQ(dlg.result(), 0) << "a double click picks nothing in manage mode";
+
+    QPushButton* plus = dlg.findChild<QPushButton*>();
+    for (auto* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("+")) plus = b;
+    EXPECT_FALSE(plus->isEnabled()) << "nothing to open without a place search";
+    dlg.SetPlaceSearch([](QWidget*, ClientEntry& place) {
+        place[client_field::kDisplayName] = Cp949("교대역");
+        place[client_field::kPlaceCode] = "P200";
+        return true;
+    });
+    EXPECT_TRUE(plus->isEnabled());
+    plus->click();
+    EXPECT_EQ(dlg.detailEdit(client_field::kDisplayName)->text(), QStringLiteral("교대역"));
+    EXPECT_EQ(dlg.chosenPlace()[client_field::kPlaceCode], "P200");
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
