@@ -54,12 +54,18 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
         case WM_NET_REPLY: {
             const auto* reply = reinterpret_cast<const NetPacket*>(lparam);
             if (!reply) break;
-            std::string text = reply->data && reply->length > 0
-                                   ? std::string(reply->data, static_cast<std::size_t>(reply->length))
-                                   : std::string();
+            const std::string_view body =
+                reply->data && reply->length > 0
+                    ? std::string_view(reply->data, static_cast<std::size_t>(reply->length))
+                    : std::string_view();
             const int type = reply->type;
             const char status = static_cast<char>(reply->flag);
-            const bool last = !protocol::MorePartsFollow(reply->type, reply->flag, text);
+            const bool last = !protocol::MorePartsFollow(reply->type, reply->flag, body);
+            std::string text;
+            if (sink_)
+                sink_(type, status, body);
+            else
+                text.assign(body);
             later([this, packet, type, status, text = std::move(text), last] {
                 if (last) Finish(packet);
                 emit replied(type, status, text, last);

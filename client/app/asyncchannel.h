@@ -6,6 +6,7 @@
 // connection's pending map until the request's last notification.
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +29,12 @@ class AsyncChannel final : public QObject {
     // Requests of this channel still waiting for their last notification.
     std::size_t InFlight() const { return inFlight_.size(); }
 
+    // Called with each reply's text while the worker waits, valid only during the call: a screen that
+    // keeps large replies takes what it needs straight from the packet, and `replied` then comes with
+    // an empty text.
+    using ReplySink = std::function<void(int type, char status, std::string_view text)>;
+    void SetReplySink(ReplySink sink) { sink_ = std::move(sink); }
+
   signals:
     void started();
     // Emitted only when the percentage changed since the last one of this channel.
@@ -47,6 +54,7 @@ class AsyncChannel final : public QObject {
     std::shared_ptr<NetTargetAdapter> adapter_;
     std::set<std::uintptr_t> inFlight_;
     int lastPercent_ = -1;
+    ReplySink sink_;
 };
 
 }  // namespace app

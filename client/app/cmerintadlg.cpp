@@ -6,10 +6,10 @@
 #include "app/appicon.h"
 #include "app/clogindlg.h"
 #include "app/ctab2customer.h"
-#include "app/ctab4history.h"
 #include "app/loginsettings.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
+#include "history/ctab4history.h"
 #include "order/ctab1order.h"
 #include "platform/cp949.h"
 
@@ -102,7 +102,7 @@ void CMerintaDlg::SetUpWindow() {
     tabs_->ApplyLook(fonts_[0]);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), new order::CTab1Order(*context_, tabs_));
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new CTab2Customer(*context_, tabs_));
-    tabs_->InsertItem(2, QStringLiteral("접수이력"), new CTab4History(*context_, tabs_));
+    tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);
     OnTabChanged(0);

@@ -27,6 +27,18 @@ void NetTargetAdapter::Send(std::uint32_t message, std::uintptr_t wparam, std::i
     }
     std::unique_lock lock(mutex_);
     if (shutDown_) return;
+    if (message == WM_NET_PROGRESS) {
+        if (lparam == lastProgress_) return;
+        lastProgress_ = lparam;
+        QMetaObject::invokeMethod(
+            &invoker_,
+            [this, message, wparam, lparam] {
+                if (!IsShutDown()) handler_(message, wparam, lparam);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    lastProgress_ = -1;
     // Shared with the queued call: whichever of the two ends last frees it.
     auto done = std::make_shared<bool>(false);
     ++waiting_;

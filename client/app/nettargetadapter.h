@@ -1,9 +1,10 @@
 #pragma once
 // The window the library's worker notifies. The worker calls from its own thread and must wait until
 // the message has been handled (the reply packet lives only that long), so each call is run on the UI
-// thread while the worker waits. Shutting the adapter down releases every waiting worker and turns later
-// calls into no-ops: the main window does that before it ends the connection, so closing never deadlocks
-// on a worker that is notifying at that moment.
+// thread while the worker waits. Progress is only a number: it is posted without waiting, and only when
+// the percentage changed, so that a large reply is not slowed down by the UI thread. Shutting the adapter
+// down releases every waiting worker and turns later calls into no-ops: the main window does that before it
+// ends the connection, so closing never deadlocks on a worker that is notifying at that moment.
 #include <QObject>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,7 @@ class NetTargetAdapter {
     std::condition_variable released_;
     bool shutDown_ = false;
     std::size_t waiting_ = 0;
+    std::intptr_t lastProgress_ = -1;
 };
 
 }  // namespace app

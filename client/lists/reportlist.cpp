@@ -140,6 +140,12 @@ std::size_t ReportList::AppendRows(std::string_view rows, std::size_t maxRows) {
     return store_.AppendRows(rows, maxRows);
 }
 
+void ReportList::TakeRows(RowStore&& rows) {
+    if (rows.columns() != store_.columns()) return;
+    store_ = std::move(rows);
+    shown_.clear();
+}
+
 void ReportList::AppendRow(const std::vector<std::string_view>& cells) {
     store_.AppendRow(cells);
 }

@@ -54,6 +54,9 @@ class ReportList {
     std::size_t AppendRows(std::string_view rows, std::size_t maxRows);
     void AppendRow(const std::vector<std::string_view>& cells);
     void Reserve(std::size_t rows, std::size_t textBytes) { store_.Reserve(rows, textBytes); }
+    // Takes another store's rows in place of its own (rows gathered while the old ones stayed shown);
+    // shown again only after the next Rebuild.
+    void TakeRows(RowStore&& rows);
 
     // The filter text, CP949; empty shows every row. Takes effect at the next Rebuild.
     void SetFilter(std::string cp949) { filter_ = std::move(cp949); }

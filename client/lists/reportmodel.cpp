@@ -40,6 +40,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(AlignmentOf(list_.traits().columns[column].alignment));
         case Qt::BackgroundRole:
+            if (marked_ && marked_(list_.StoreRow(row))) return QBrush(QColor::fromRgb(kMarkRgb));
             if (ReportList::Shaded(row)) return QBrush(QColor::fromRgb(ReportList::kShadeRgb));
             return {};
         case Qt::FontRole:
@@ -70,6 +71,19 @@ void ReportModel::Rebuild(const SortState& sort) {
     beginResetModel();
     list_.Rebuild(sort);
     endResetModel();
+}
+
+void ReportModel::ReplaceRows(RowStore&& rows, const SortState& sort) {
+    beginResetModel();
+    list_.TakeRows(std::move(rows));
+    list_.Rebuild(sort);
+    endResetModel();
+}
+
+void ReportModel::SetMarker(std::function<bool(std::size_t)> marked) {
+    marked_ = std::move(marked);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
 void ReportModel::Clear() {

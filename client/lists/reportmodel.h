@@ -3,6 +3,7 @@
 // when the view asks for it.
 #include <QAbstractTableModel>
 #include <QFont>
+#include <functional>
 
 #include "lists/reportlist.h"
 
@@ -25,10 +26,16 @@ class ReportModel final : public QAbstractTableModel {
     void Rebuild(const SortState& sort);
     // Empties the list and tells the views.
     void Clear();
+    // Puts other rows in place of the list's and shows them sorted.
+    void ReplaceRows(RowStore&& rows, const SortState& sort);
+    // Rows drawn marked (a store row number in, true out); the views are told to redraw.
+    void SetMarker(std::function<bool(std::size_t storeRow)> marked);
+    static constexpr std::uint32_t kMarkRgb = 0xFFF0A8;
 
   private:
     ReportList& list_;
     QFont bold_;
+    std::function<bool(std::size_t)> marked_;
 };
 
 }  // namespace lists

@@ -136,7 +136,7 @@ bool ScriptedPeer::Serve(int fd) {
     }
     auto reply = [&](std::uint8_t type, const PeerReply& r) {
         protocol::FrameHeader h;
-        h.type = type;
+        h.type = r.type ? r.type : type;
         h.status = static_cast<std::uint8_t>(r.status);
         h.length = static_cast<std::uint32_t>(r.text.size());
         const auto bytes = protocol::EncodeHeader(h);
@@ -156,6 +156,10 @@ bool ScriptedPeer::Serve(int fd) {
         const PeerReply r = script_ ? script_(index, request) : PeerReply{};
         if (r.hangUp) return false;
         if (!reply(request.type, r)) return true;
+        for (const PeerReply& part : r.then) {
+            if (part.hangUp) return false;
+            if (!reply(request.type, part)) return true;
+        }
     }
 }
 

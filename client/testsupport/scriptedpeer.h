@@ -15,6 +15,8 @@ struct PeerReply {
     bool hangUp = false;  // close the connection and the listener instead of answering
     char status = 'S';
     std::string text;
+    std::uint8_t type = 0;          // the frame type; 0 answers with the request's own
+    std::vector<PeerReply> then{};  // further frames for the same request (a reply in parts)
 };
 
 struct PeerRequest {

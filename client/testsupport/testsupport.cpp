@@ -82,13 +82,19 @@ std::string TempWorkFolder::ReadIni() const {
     return ss.str();
 }
 
-bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
+bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& password) {
     main.LoadSavedLogin();
     app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("demo"));
-    dlg.passwordEdit()->setText(QStringLiteral("pw"));
+    dlg.passwordEdit()->setText(password);
     return dlg.OnOK();
+}
+
+bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
+    if (!LogInThroughDialog(main, boxes, QStringLiteral("demo1234"))) return false;
+    main.FinishLogin();
+    return true;
 }
 
 void LoginFixture::LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {

@@ -57,8 +57,12 @@ class TempWorkFolder {
 };
 
 // Runs the main window's login as the user would: remembered identifiers, then the dialog with
-// branch "1000", ID "demo" and a password typed, OK pressed. True when logged in.
-bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes);
+// branch "1000", ID "demo" and the password typed, OK pressed. True when logged in.
+bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes,
+                        const QString& password = QStringLiteral("pw"));
+
+// The demo login of the reference server through the dialog, then the basic data and the tabs.
+bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes);
 
 class ScriptedPeer;
 

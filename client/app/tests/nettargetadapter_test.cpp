@@ -44,7 +44,7 @@ TEST(NetTargetAdapter, RunsAWorkerNotificationOnTheUiThreadAndReturnsAfterIt) {
     std::atomic<bool> returned{false};
     std::size_t seenWhenReturned = 0;
     std::thread worker([&] {
-        adapter.target()->send(adapter.target(), WM_NET_PROGRESS, 7, 42);
+        adapter.target()->send(adapter.target(), WM_NET_REPLY, 7, 42);
         seenWhenReturned = seen.size();
         returned = true;
     });
@@ -55,7 +55,23 @@ TEST(NetTargetAdapter, RunsAWorkerNotificationOnTheUiThreadAndReturnsAfterIt) {
 
     // A call made on the UI thread itself runs at once.
     adapter.target()->send(adapter.target(), WM_NET_STARTED, 7, 42);
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{WM_NET_PROGRESS, WM_NET_STARTED}));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{WM_NET_REPLY, WM_NET_STARTED}));
+}
+
+TEST(NetTargetAdapter, ProgressIsPostedWithoutWaitingAndOnlyWhenThePercentChanges) {
+    std::vector<std::intptr_t> percents;
+    app::NetTargetAdapter adapter([&](std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
+        if (message == WM_NET_PROGRESS) percents.push_back(lparam);
+    });
+    // The UI thread does not pump while the worker reports: it must not have to.
+    std::thread worker([&] {
+        for (std::intptr_t p : {10, 10, 10, 55, 55, 100})
+            adapter.target()->send(adapter.target(), WM_NET_PROGRESS, 7, p);
+    });
+    worker.join();
+    EXPECT_TRUE(percents.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(percents, (std::vector<std::intptr_t>{10, 55, 100}));
 }
 
 TEST(NetTargetAdapter, ShutdownReleasesAWaitingWorkerAndSilencesLaterCalls) {

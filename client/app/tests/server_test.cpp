@@ -81,13 +81,7 @@ TEST_F(ReferenceServerTest, ARefusalShowsTheServersTextAndKeepsTheDialog) {
 
 TEST_F(ReferenceServerTest, TheOrderTabOpensTheClientBookWithTheDemoClients) {
     app::CMerintaDlg main(boxes_, folder_.path());
-    main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.server(), main.loginState(), boxes_);
-    dlg.branchEdit()->setText(QStringLiteral("1000"));
-    dlg.loginIdEdit()->setText(QStringLiteral("demo"));
-    dlg.passwordEdit()->setText(QStringLiteral("demo1234"));
-    ASSERT_TRUE(dlg.OnOK());
-    main.FinishLogin();
+    ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
     main.show();
 
     int rows = -1;

@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "app/asyncchannel.h"
-#include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
@@ -41,15 +40,8 @@ TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
     folder.WriteServer(server.port());
     testsupport::RecordingBoxes boxes;
     app::CMerintaDlg main(boxes, folder.path());
-    main.LoadSavedLogin();
-    {
-        app::CLoginDlg login(main.server(), main.loginState(), boxes);
-        login.branchEdit()->setText(QStringLiteral("1000"));
-        login.loginIdEdit()->setText(QStringLiteral("demo"));
-        login.passwordEdit()->setText(QStringLiteral("demo1234"));
-        ASSERT_TRUE(login.OnOK()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
-    }
-    main.FinishLogin();
+    ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes))
+        << boxes.Texts().join(QLatin1Char('|')).toStdString();
     auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
     ASSERT_NE(tab, nullptr);
 

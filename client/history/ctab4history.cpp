@@ -1,0 +1,183 @@
+#include "history/ctab4history.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/displaytext.h"
+#include "app/sessionfields.h"
+#include "history/orderslip.h"
+#include "lists/columnlayout.h"
+#include "lists/csvexport.h"
+
+namespace history {
+
+using namespace history_field;
+
+CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock)
+    : QWidget(parent), context_(context), list_(HistoryTraits()) {
+    openFile = lists::OpenWithDesktop;
+    control_ = new CTab4ReportControl(list_, sort_, this);
+    control_->setAccessibleName(QStringLiteral("접수 이력 목록"));
+    pane_ = new CTab4HistoryPane(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(control_, 1);
+    layout->addWidget(pane_);
+    control_->RestoreLayout(context_.workFolder + lists::kLayoutFileName, kHistorySection);
+
+    search_ = std::make_unique<HistorySearch>(context_.service, *control_->reportModel(), sort_, clock, this);
+    connect(search_.get(), &HistorySearch::started, this, &CTab4History::OnStarted);
+    connect(search_.get(), &HistorySearch::finished, this, &CTab4History::OnFinished);
+    connect(search_.get(), &HistorySearch::progress, this, [this](int percent) {
+        if (waitCursor_) pane_->SetStatus(QStringLiteral("조회 중입니다… %1%").arg(percent));
+    });
+    connect(search_.get(), &HistorySearch::aboutToReplace, this, [this] {
+        const QModelIndex current = control_->currentIndex();
+        selectedKey_ =
+            current.isValid() ? RowKey(list_, static_cast<std::size_t>(current.row())) : std::string();
+        scroll_ = control_->verticalScrollBar()->value();
+    });
+    connect(search_.get(), &HistorySearch::unknownMessage, this,
+            [this] { context_.boxes.Tell(QStringLiteral("Unknown Message")); });
+    connect(pane_->searchButton(), &QPushButton::clicked, this, &CTab4History::OnBnClickedButtonSearch);
+    connect(pane_->exportButton(), &QPushButton::clicked, this, &CTab4History::OnExport);
+    connect(control_, &CTab4ReportControl::printRequested, this, &CTab4History::PrintSlip);
+    connect(control_, &CTab4ReportControl::copyRequested, this, &CTab4History::CopyRow);
+
+    live_ = new QTimer(this);
+    live_->setInterval(kLiveIntervalMs);
+    connect(live_, &QTimer::timeout, this, &CTab4History::OnLiveTick);
+    connect(pane_->liveBox(), &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            live_->start();
+        else
+            live_->stop();
+    });
+    control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
+    control_->Rebuild();
+}
+
+CTab4History::~CTab4History() {
+    if (waitCursor_) QApplication::restoreOverrideCursor();
+    control_->Clear();
+    control_->SaveLayout(context_.workFolder + lists::kLayoutFileName, kHistorySection);
+}
+
+void CTab4History::OnBnClickedButtonSearch() {
+    switch (search_->Search(context_.session, pane_->From(), pane_->To())) {
+        case HistorySearch::Start::NotQueued:
+            context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
+                                    QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
+                                app::BoxIcon::Error, app::BoxButtons::YesNo);
+            break;
+        default:
+            break;
+    }
+}
+
+void CTab4History::OnLiveTick() {
+    if (!pane_->liveBox()->isChecked() || search_->Running() || !search_->guard().WouldAccept()) return;
+    const Day today = LocalDay(std::time(nullptr));
+    if (today < pane_->From() || pane_->To() < today) return;
+    search_->Search(context_.session, pane_->From(), pane_->To(), true);
+}
+
+void CTab4History::OnStarted() {
+    // Only a search the user asked for shows the wait cursor; the live view works in the background.
+    if (search_->live() || waitCursor_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+    pane_->SetStatus(QStringLiteral("조회 중입니다…"));
+}
+
+void CTab4History::OnFinished(bool ok) {
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+    }
+    pane_->SetCounters(search_->totals());
+    if (!ok) {
+        pane_->SetStatus(search_->status(), true);
+        return;
+    }
+    pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+    // A repeat keeps the user's place in the list.
+    if (!selectedKey_.empty())
+        for (std::size_t r = 0; r < list_.shownCount(); ++r)
+            if (RowKey(list_, r) == selectedKey_) {
+                control_->setCurrentIndex(control_->model()->index(static_cast<int>(r), 0));
+                break;
+            }
+    control_->verticalScrollBar()->setValue(scroll_);
+    NoteChanges();
+}
+
+void CTab4History::NoteChanges() {
+    const auto& changes = search_->changes();
+    if (changes.empty()) return;
+    QStringList lines;
+    for (const StateChange& c : changes) {
+        marked_.insert(c.storeRow);
+        const std::string_view accepted = list_.store().Cell(c.storeRow, kAcceptedAt);
+        const std::string_view destination = list_.store().Cell(c.storeRow, kDestination);
+        lines << QStringLiteral("%1 %2행 주문: %3 → %4")
+                     .arg(app::FromCp949(accepted), app::FromCp949(destination), app::FromCp949(c.oldState),
+                          app::FromCp949(c.newState));
+    }
+    control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
+    const QString title = QStringLiteral("주문 상태가 바뀌었습니다");
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!tray_) {
+            tray_ = new QSystemTrayIcon(windowIcon(), this);
+            tray_->show();
+        }
+        tray_->showMessage(title, lines.join(QLatin1Char('\n')));
+    }
+    pane_->SetStatus(title + QStringLiteral(": ") + lines.join(QStringLiteral(", ")));
+    QTimer::singleShot(kMarkMs, this, [this] {
+        marked_.clear();
+        control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
+    });
+}
+
+void CTab4History::OnExport() {
+    using namespace app::session_field;
+    const std::string path =
+        lists::ExportPathNow(context_.workFolder, kExportPrefix, app::SessionField(context_.session, kBranch),
+                             app::SessionField(context_.session, kLoginId));
+    lists::ExportToCsv(*control_, path, context_.boxes);
+}
+
+void CTab4History::PrintSlip(int shownRow) {
+    using namespace app::session_field;
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
+    std::string path =
+        lists::ExportPathNow(context_.workFolder, "주문서_", app::SessionField(context_.session, kBranch),
+                             app::SessionField(context_.session, kLoginId));
+    path.replace(path.size() - 4, 4, ".pdf");
+    QString error;
+    const QString file = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!WriteOrderSlip(file, list_, static_cast<std::size_t>(shownRow), &error)) {
+        context_.boxes.Tell(QStringLiteral("주문서를 만들지 못했습니다.\n%1\n%2").arg(file, error),
+                            app::BoxIcon::Error);
+        return;
+    }
+    if (openFile) openFile(file);
+}
+
+void CTab4History::CopyRow(int shownRow) {
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
+    QApplication::clipboard()->setText(RowAsText(list_, static_cast<std::size_t>(shownRow)));
+}
+
+}  // namespace history

@@ -1,0 +1,64 @@
+#pragma once
+// The "접수이력" tab: past orders of a period with cash and card counters, exported to CSV, printed as
+// order slips, and (with "자동 조회") kept up to date while the user watches today's orders move on.
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "app/appcontext.h"
+#include "history/ctab4historypane.h"
+#include "history/ctab4reportcontrol.h"
+#include "history/historysearch.h"
+#include "lists/reportlist.h"
+
+class QSystemTrayIcon;
+class QTimer;
+
+namespace history {
+
+class CTab4History final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kLiveIntervalMs = 30000;
+    static constexpr int kMarkMs = 5000;
+
+    CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock = platform::SystemClock());
+    ~CTab4History() override;
+
+    // "조 회".
+    void OnBnClickedButtonSearch();
+    // One tick of the live view: a repeat of the search when it is due.
+    void OnLiveTick();
+    void OnExport();
+    void PrintSlip(int shownRow);
+    void CopyRow(int shownRow);
+
+    CTab4HistoryPane* pane() const { return pane_; }
+    CTab4ReportControl* listControl() const { return control_; }
+    lists::ReportList& list() { return list_; }
+    HistorySearch& search() { return *search_; }
+    bool IsMarked(std::size_t storeRow) const { return marked_.count(storeRow) != 0; }
+    // Where order slips go, and what opens them.
+    std::function<void(const QString&)> openFile;
+
+  private:
+    void OnStarted();
+    void OnFinished(bool ok);
+    void NoteChanges();
+
+    app::AppContext& context_;
+    lists::ReportList list_;
+    lists::SortState sort_;
+    CTab4ReportControl* control_;
+    CTab4HistoryPane* pane_;
+    std::unique_ptr<HistorySearch> search_;
+    QTimer* live_;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::set<std::size_t> marked_;
+    bool waitCursor_ = false;
+    // What the user had selected and where the list was scrolled, kept across a live repeat.
+    std::string selectedKey_;
+    int scroll_ = 0;
+};
+
+}  // namespace history

@@ -1,0 +1,128 @@
+#include "history/ctab4historypane.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "order/pickerpopup.h"
+
+namespace history {
+namespace {
+
+QDate ToQDate(const Day& d) {
+    return QDate(d.year, d.month, d.day);
+}
+
+}  // namespace
+
+CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    const QString groups[3] = {QStringLiteral("현금"), QStringLiteral("카드"), QStringLiteral("합계")};
+    for (int g = 0; g < 3; ++g) {
+        auto* box = new QGroupBox(groups[g], this);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(8, 2, 8, 2);
+        inner->setSpacing(0);
+        for (int k = 0; k < 2; ++k) {
+            auto* label = new QLabel(k == 0 ? QStringLiteral("0 건") : QStringLiteral("0 원"), box);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setMinimumWidth(96);
+            label->setAccessibleName(groups[g] +
+                                     (k == 0 ? QStringLiteral(" 건수") : QStringLiteral(" 금액")));
+            inner->addWidget(label);
+            counters_[static_cast<std::size_t>(g * 2 + k)] = label;
+        }
+        row->addWidget(box);
+    }
+    row->addStretch(1);
+    auto makeDate = [this](const QString& name) {
+        auto* d = new QDateEdit(QDate::currentDate(), this);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setAccessibleName(name);
+        return d;
+    };
+    from_ = makeDate(QStringLiteral("조회 시작일"));
+    to_ = makeDate(QStringLiteral("조회 종료일"));
+    period_ = new QPushButton(QStringLiteral("+"), this);
+    period_->setAccessibleName(QStringLiteral("조회기간선택"));
+    period_->setFixedWidth(26);
+    export_ = new QPushButton(QStringLiteral("엑 셀"), this);
+    search_ = new QPushButton(QStringLiteral("조 회"), this);
+    for (auto* b : {period_, export_, search_}) b->setAutoDefault(false);
+    row->addWidget(from_);
+    row->addWidget(new QLabel(QStringLiteral("~"), this));
+    row->addWidget(to_);
+    row->addWidget(period_);
+    row->addSpacing(6);
+    row->addWidget(export_);
+    row->addWidget(search_);
+    outer->addLayout(row);
+
+    auto* second = new QHBoxLayout;
+    live_ = new QCheckBox(QStringLiteral("자동 조회"), this);
+    live_->setToolTip(
+        QStringLiteral("오늘이 들어 있는 기간을 30초마다 다시 조회하고, 상태가 바뀐 주문을 알려 드립니다."));
+    status_ = new QLabel(this);
+    status_->setAccessibleName(QStringLiteral("조회 상태"));
+    second->addWidget(live_);
+    second->addSpacing(12);
+    second->addWidget(status_, 1);
+    outer->addLayout(second);
+
+    connect(period_, &QPushButton::clicked, this, &CTab4HistoryPane::OnPeriodMenu);
+}
+
+void CTab4HistoryPane::SetCounters(const Totals& totals) {
+    const auto texts = totals.CounterTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) counters_[i]->setText(QString::fromStdString(texts[i]));
+}
+
+void CTab4HistoryPane::SetStatus(const QString& text, bool failure) {
+    status_->setText(text);
+    status_->setStyleSheet(failure ? QStringLiteral("color: #b3261e;") : QStringLiteral("color: #1f3552;"));
+}
+
+Day CTab4HistoryPane::From() const {
+    const QDate d = from_->date();
+    return {d.year(), d.month(), d.day()};
+}
+
+Day CTab4HistoryPane::To() const {
+    const QDate d = to_->date();
+    return {d.year(), d.month(), d.day()};
+}
+
+void CTab4HistoryPane::SetPeriod(const Day& from, const Day& to) {
+    from_->setDate(ToQDate(from));
+    to_->setDate(ToQDate(to));
+}
+
+void CTab4HistoryPane::ChoosePeriod(int item, std::time_t now) {
+    lastPeriod_ = item;
+    const auto [from, to] = PeriodDays(item, now);
+    SetPeriod(from, to);
+}
+
+void CTab4HistoryPane::OnPeriodMenu() {
+    // Its bottom-left corner at the mouse pointer.
+    const QPoint at = QCursor::pos();
+    const QSize size(100, 108);
+    order::CPopupMenu menu(QStringLiteral("조회기간선택"),
+                           {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
+                            QStringLiteral("지난달"), QStringLiteral("이번달")},
+                           lastPeriod_, QRect(QPoint(at.x(), at.y() - size.height()), size), this);
+    if (menu.exec() == QDialog::Accepted && menu.selectedIndex() >= 0)
+        ChoosePeriod(menu.selectedIndex(), std::time(nullptr));
+}
+
+}  // namespace history

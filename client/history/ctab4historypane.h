@@ -1,0 +1,53 @@
+#pragma once
+// The search pane along the bottom of the history tab: the 현금, 카드 and 합계 counters, the period,
+// "엑 셀" and "조 회", and the line that says how the last search went.
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "history/historylist.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+namespace history {
+
+class CTab4HistoryPane final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CTab4HistoryPane(QWidget* parent = nullptr);
+
+    void SetCounters(const Totals& totals);
+    void SetStatus(const QString& text, bool failure = false);
+    Day From() const;
+    Day To() const;
+    void SetPeriod(const Day& from, const Day& to);
+    // The period menu's last choice, offered first the next time.
+    int lastPeriod() const { return lastPeriod_; }
+    void OnPeriodMenu();
+    void ChoosePeriod(int item, std::time_t now);
+
+    QLabel* counter(int i) const { return counters_[static_cast<std::size_t>(i)]; }
+    QLabel* statusLabel() const { return status_; }
+    QCheckBox* liveBox() const { return live_; }
+    QDateEdit* fromEdit() const { return from_; }
+    QDateEdit* toEdit() const { return to_; }
+    QPushButton* searchButton() const { return search_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* periodButton() const { return period_; }
+
+  private:
+    std::array<QLabel*, 6> counters_{};
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QPushButton* period_;
+    QPushButton* export_;
+    QPushButton* search_;
+    QCheckBox* live_;
+    QLabel* status_;
+    int lastPeriod_ = 0;
+};
+
+}  // namespace history

@@ -1,0 +1,27 @@
+#include "history/ctab4reportcontrol.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+namespace history {
+
+CTab4ReportControl::CTab4ReportControl(lists::ReportList& list, lists::SortState& sort, QWidget* parent)
+    : CDefaultReportControl(list, sort, parent) {}
+
+void CTab4ReportControl::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex at =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!at.isValid()) return;
+    selectRow(at.row());
+    QMenu menu(this);
+    QAction* print = menu.addAction(QStringLiteral("주문서 인쇄"));
+    QAction* copy = menu.addAction(QStringLiteral("복사"));
+    const QPoint where = event->reason() == QContextMenuEvent::Mouse
+                             ? event->globalPos()
+                             : viewport()->mapToGlobal(visualRect(at).center());
+    QAction* chosen = menu.exec(where);
+    if (chosen == print) emit printRequested(at.row());
+    if (chosen == copy) emit copyRequested(at.row());
+}
+
+}  // namespace history

@@ -1,0 +1,20 @@
+#pragma once
+// The history list: the shared list view plus a row menu with "주문서 인쇄" and "복사".
+#include "lists/cdefaultreportcontrol.h"
+
+namespace history {
+
+class CTab4ReportControl final : public lists::CDefaultReportControl {
+    Q_OBJECT
+  public:
+    CTab4ReportControl(lists::ReportList& list, lists::SortState& sort, QWidget* parent = nullptr);
+
+  signals:
+    void printRequested(int shownRow);
+    void copyRequested(int shownRow);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+}  // namespace history

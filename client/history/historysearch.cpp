@@ -1,0 +1,103 @@
+#include "history/historysearch.h"
+
+#include <optional>
+#include <unordered_map>
+
+#include "app/asyncchannel.h"
+#include "app/displaytext.h"
+#include "protocol/services.h"
+
+namespace history {
+
+HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model, lists::SortState& sort,
+                             platform::Clock& clock, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      sort_(sort),
+      guard_(clock),
+      channel_(services.OpenChannel()),
+      incoming_(model.list().columnCount()) {
+    channel_->SetReplySink([this](int type, char status, std::string_view text) {
+        if (type != protocol::frametype::kHistory || status != 'S') return;
+        const protocol::HistoryPart part = protocol::SplitHistoryPart(text);
+        std::string_view rows;
+        if (const std::size_t count = lists::RowListCount(part.rowList, rows))
+            incoming_.AppendRows(rows, count);
+    });
+    connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
+    connect(channel_.get(), &app::AsyncChannel::replied, this,
+            [this](int type, char status, const std::string&, bool last) { OnReplied(type, status, last); });
+    connect(channel_.get(), &app::AsyncChannel::failed, this,
+            [this] { Fail(app::FromCp949(channel_->LastError()).trimmed()); });
+    connect(channel_.get(), &app::AsyncChannel::serverMessage, this,
+            [this](const std::string& text) { Fail(app::FromCp949(text).trimmed()); });
+}
+
+HistorySearch::~HistorySearch() = default;
+
+HistorySearch::Start HistorySearch::Search(const SessionRecord& session, const Day& from, const Day& to,
+                                           bool live) {
+    if (running_) return Start::Running;
+    if (!live && !guard_.Accept()) return Start::TooSoon;
+    incoming_.Clear();
+    if (!channel_->Submit(protocol::packet::kHistory, HistoryRequest(session, from, to)))
+        return Start::NotQueued;
+    running_ = true;
+    live_ = live;
+    changes_.clear();
+    if (!live_) model_.Clear();
+    emit started();
+    return Start::Sent;
+}
+
+void HistorySearch::OnReplied(int type, char status, bool last) {
+    if (type != protocol::frametype::kHistory) {
+        emit unknownMessage();
+        return;
+    }
+    (void)status;  // a part that is not a success brings no rows and, being the last, ends the search
+    if (!last) return;
+
+    // The old states, to tell a live view which orders moved on. Two rows that look the same cannot be
+    // told apart: no change is reported for them.
+    std::unordered_map<std::string, std::optional<std::string>> before;
+    const lists::ReportList& list = model_.list();
+    if (live_)
+        for (std::size_t r = 0; r < list.shownCount(); ++r) {
+            auto [it, fresh] =
+                before.emplace(RowKey(list, r), std::string(list.Cell(r, history_field::kState)));
+            if (!fresh) it->second.reset();
+        }
+
+    emit aboutToReplace();
+    model_.ReplaceRows(std::move(incoming_), sort_);
+    incoming_ = lists::RowStore(list.columnCount());
+    totals_ = Totals::Of(list);
+    if (live_) {
+        std::unordered_map<std::string, int> seen;
+        for (std::size_t r = 0; r < list.shownCount(); ++r) ++seen[RowKey(list, r)];
+        for (std::size_t r = 0; r < list.shownCount(); ++r) {
+            const std::string key = RowKey(list, r);
+            auto it = before.find(key);
+            const std::string_view state = list.Cell(r, history_field::kState);
+            if (it != before.end() && it->second && *it->second != state && seen[key] == 1)
+                changes_.push_back({list.StoreRow(r), *it->second, std::string(state)});
+        }
+    }
+    status_.clear();
+    running_ = false;
+    emit finished(true);
+}
+
+void HistorySearch::Fail(const QString& reason) {
+    // Whatever came before the failure is not the answer to this search.
+    model_.Clear();
+    incoming_.Clear();
+    totals_ = Totals{};
+    status_ = QStringLiteral("조회하지 못했습니다: ") +
+              (reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason);
+    running_ = false;
+    emit finished(false);
+}
+
+}  // namespace history

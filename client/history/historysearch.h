@@ -1,0 +1,77 @@
+#pragma once
+// One history search at a time through the library's worker: the parts of the reply are gathered as
+// they come (straight from each reply packet), the list takes them all at the last part and is sorted
+// once, and the totals follow. A failed search leaves an empty list, zero counters and a status text.
+// A repeated search (the live view) keeps the old rows shown until the new ones are complete and tells
+// which orders changed their state.
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/services.h"
+#include "history/historylist.h"
+#include "lists/reportmodel.h"
+#include "lists/rowstore.h"
+
+namespace app {
+class AsyncChannel;
+}
+
+namespace history {
+
+struct StateChange {
+    std::size_t storeRow;  // the row in the new list
+    std::string oldState;  // CP949
+    std::string newState;
+};
+
+class HistorySearch final : public QObject {
+    Q_OBJECT
+  public:
+    HistorySearch(app::Services& services, lists::ReportModel& model, lists::SortState& sort,
+                  platform::Clock& clock, QObject* parent = nullptr);
+    ~HistorySearch() override;
+
+    enum class Start { Sent, TooSoon, Running, NotQueued };
+    // A click on "조 회" (guarded against double clicks) or a repeat of the live view (`live`: the rows
+    // stay shown until the new ones are in, and changed states are reported).
+    Start Search(const SessionRecord& session, const Day& from, const Day& to, bool live = false);
+
+    bool Running() const { return running_; }
+    bool live() const { return live_; }
+    const Totals& totals() const { return totals_; }
+    // Empty after a search that went well; else why it did not.
+    const QString& status() const { return status_; }
+    const std::vector<StateChange>& changes() const { return changes_; }
+    ClickGuard& guard() { return guard_; }
+
+  signals:
+    // The search went to the worker; a click search has emptied the list.
+    void started();
+    void progress(int percent);
+    // The new rows are about to take the old ones' place (the view may note its selection and scroll).
+    void aboutToReplace();
+    // The search ended, well or not: the list, the totals and the status are up to date.
+    void finished(bool ok);
+    // A reply for another service arrived.
+    void unknownMessage();
+
+  private:
+    void OnReplied(int type, char status, bool last);
+    void Fail(const QString& reason);
+
+    lists::ReportModel& model_;
+    lists::SortState& sort_;
+    ClickGuard guard_;
+    std::unique_ptr<app::AsyncChannel> channel_;
+    lists::RowStore incoming_;
+    bool running_ = false;
+    bool live_ = false;
+    Totals totals_;
+    QString status_;
+    std::vector<StateChange> changes_;
+};
+
+}  // namespace history

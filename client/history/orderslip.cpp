@@ -1,0 +1,84 @@
+#include "history/orderslip.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "app/appfonts.h"
+#include "app/displaytext.h"
+#include "history/historylist.h"
+
+namespace history {
+
+QString RowAsText(const lists::ReportList& list, std::size_t shownRow) {
+    QStringList fields;
+    for (std::size_t c = 0; c < list.columnCount(); ++c)
+        fields << app::FromCp949(list.DisplayText(shownRow, c));
+    return fields.join(QLatin1Char('\t'));
+}
+
+bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow,
+                    QString* error) {
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error) *error = probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter pdf(path);
+    pdf.setTitle(QStringLiteral("주문서"));
+    pdf.setCreator(QStringLiteral("Zelvorin"));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다.");
+        return false;
+    }
+    const QRect page = painter.viewport();
+    QFont font = app::DialogFont();
+    font.setPointSizeF(20);
+    font.setBold(true);
+    painter.setFont(font);
+    const int titleHeight = QFontMetrics(font, &pdf).height();
+    painter.drawText(QRect(0, 0, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("주문서"));
+    font.setPointSizeF(10);
+    font.setBold(false);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &pdf);
+    const int line = metrics.height() * 2;
+    int y = titleHeight + line / 2;
+    painter.drawText(
+        QRect(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
+        QStringLiteral("접수일자 ") + app::FromCp949(list.Cell(shownRow, history_field::kAcceptedAt)));
+    y += line;
+    painter.drawLine(0, y, page.width(), y);
+    y += line / 4;
+
+    const int labelWidth = page.width() / 4;
+    QFont bold = font;
+    bold.setBold(true);
+    for (std::size_t c = 0; c < list.columnCount(); ++c) {
+        const QRect labelBox(0, y, labelWidth, line);
+        const QRect valueBox(labelWidth, y, page.width() - labelWidth, line);
+        if (c % 2 == 1) painter.fillRect(QRect(0, y, page.width(), line), QColor(0xF5, 0xF5, 0xF5));
+        painter.setFont(bold);
+        painter.drawText(labelBox.adjusted(line / 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromUtf8(list.traits().columns[c].caption));
+        painter.setFont(font);
+        const QString value = app::FromCp949(list.DisplayText(shownRow, c));
+        painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(value, Qt::ElideRight, valueBox.width()));
+        y += line;
+    }
+    painter.drawLine(0, y, page.width(), y);
+    return painter.end();
+}
+
+}  // namespace history

@@ -1,0 +1,243 @@
+// The history tab against a scripted server: parts, totals, failures, the live view, export and slips.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <filesystem>
+
+#include "history/ctab4history.h"
+#include "platform/cp949.h"
+#include "protocol/services.h"
+#include "testsupport.h"
+
+namespace history {
+namespace {
+
+using platform::Cp949;
+using testsupport::PeerReply;
+using testsupport::PeerRequest;
+using testsupport::ScriptedPeer;
+
+std::vector<std::string> Row(const char* at, const char* state, const char* cash, const char* card) {
+    return {at,
+            Cp949(state),
+            Cp949("현금"),
+            Cp949("김민준"),
+            Cp949("퀵상사"),
+            Cp949("역삼동"),
+            "a",
+            Cp949("본사"),
+            Cp949("교대역"),
+            "b",
+            "9000",
+            cash,
+            card,
+            "7",
+            Cp949("홍길동"),
+            "010",
+            "",
+            ""};
+}
+
+std::string Part(int n, const char* flag, const std::vector<std::vector<std::string>>& rows) {
+    return protocol::BuildHistoryPart(static_cast<std::size_t>(n), flag, ScriptedPeer::Rows(rows));
+}
+
+class HistoryTabTest : public testsupport::ScreenFixture {
+  protected:
+    void StartWith(ScriptedPeer::Script script) { Start(std::move(script), {{1, "K1"}, {3, "C1"}}); }
+    std::size_t Searches() const {
+        std::size_t n = 0;
+        for (const auto& r : peer_->Requests()) n += r.type == protocol::frametype::kHistory;
+        return n;
+    }
+    void Wait(CTab4History& tab) {
+        while (tab.search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QStringList Counters(CTab4History& tab) {
+        QStringList out;
+        for (int i = 0; i < 6; ++i) out << tab.pane()->counter(i)->text();
+        return out;
+    }
+
+    platform::ManualClock clock_;
+};
+
+TEST_F(HistoryTabTest, AReplyInThreePartsIsShownOnceSortedAndCountedWhole) {
+    StartWith([](std::size_t, const PeerRequest&) {
+        PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})};
+        first.then = {PeerReply{false, 'S', Part(2, "C", {Row("2026-12-03 09:00:00", "배차", "0", "9000")})},
+                      PeerReply{false, 'S',
+                                Part(3, "E",
+                                     {Row("2026-12-02 09:00:00", "접수", "9000", "0"),
+                                      Row("2026-12-02 08:00:00", "접수", "0", "0")})}};
+        return first;
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    int rebuilds = 0;
+    tab.list().SetRebuildHook([&](const lists::ReportList&) { ++rebuilds; });
+    tab.pane()->SetPeriod({2026, 12, 1}, {2026, 12, 12});
+    tab.OnBnClickedButtonSearch();
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::WaitCursor);
+    Wait(tab);
+    EXPECT_EQ(peer_->Requests().back().body,
+              "K1\x01"
+              "1000\x01"
+              "C1\x01"
+              "261201\x01"
+              "261212\x01");
+    EXPECT_EQ(rebuilds, 1) << "sorted once, when the last part is in";
+    auto* model = tab.listControl()->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("2026-12-03 09:00:00"));
+    EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("2026-12-01 09:00:00"));
+    EXPECT_EQ(model->index(0, 12).data().toString(), QStringLiteral("9,000"));
+    EXPECT_EQ(Counters(tab),
+              (QStringList{QStringLiteral("2 건"), QStringLiteral("18,000 원"), QStringLiteral("1 건"),
+                           QStringLiteral("9,000 원"), QStringLiteral("3 건"), QStringLiteral("27,000 원")}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(HistoryTabTest, TwoClicksWithinASecondSendOneSearch) {
+    StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    clock_.Advance(500);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(Searches(), 1u);
+    clock_.Advance(500);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(Searches(), 2u);
+}
+
+TEST_F(HistoryTabTest, AFailedSearchEmptiesTheCountersAndSaysWhyInThePane) {
+    int calls = 0;
+    StartWith([&calls](std::size_t, const PeerRequest&) {
+        switch (calls++) {
+            case 0:
+                return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})};
+            case 1:
+                return PeerReply{false, 'M', Cp949("조회 기간이 너무 깁니다.")};
+            default:
+                return ScriptedPeer::HangUp();
+        }
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(tab.pane()->counter(1)->text(), QStringLiteral("9,000 원"));
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(tab.listControl()->model()->rowCount(), 0);
+    EXPECT_EQ(Counters(tab),
+              (QStringList{QStringLiteral("0 건"), QStringLiteral("0 원"), QStringLiteral("0 건"),
+                           QStringLiteral("0 원"), QStringLiteral("0 건"), QStringLiteral("0 원")}));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(),
+              QStringLiteral("조회하지 못했습니다: 조회 기간이 너무 깁니다."));
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_TRUE(tab.pane()->statusLabel()->text().startsWith(QStringLiteral("조회하지 못했습니다: 데이터")))
+        << tab.pane()->statusLabel()->text().toStdString();
+    EXPECT_TRUE(boxes_.shown.empty()) << "failures are told in the pane, not in a box";
+}
+
+TEST_F(HistoryTabTest, AReplyForAnotherServiceIsAnUnknownMessage) {
+    StartWith([](std::size_t, const PeerRequest&) {
+        PeerReply other{false, 'S',
+                        "1\x01"
+                        "E\x01"
+                        "0\x01"};
+        other.type = protocol::frametype::kClients;
+        return other;
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    while (boxes_.shown.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("Unknown Message")});
+}
+
+TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
+    const std::time_t now = std::time(nullptr);
+    char today[32], earlier[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d 09:00:00", std::localtime(&now));
+    std::strftime(earlier, sizeof earlier, "%Y-%m-%d 08:00:00", std::localtime(&now));
+    int calls = 0;
+    StartWith([&](std::size_t, const PeerRequest&) {
+        const char* state = calls++ == 0 ? "접수" : "배차";
+        return PeerReply{false, 'S',
+                         Part(1, "E",
+                              {Row(today, state, "9000", "0"), Row(earlier, "완료", "0", "0"),
+                               Row(earlier, state, "0", "0")})};
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    tab.listControl()->setCurrentIndex(tab.listControl()->model()->index(1, 0));
+    const QString selected = tab.listControl()->model()->index(1, 1).data().toString();
+
+    tab.OnLiveTick();
+    EXPECT_EQ(Searches(), 1u) << "nothing happens while 자동 조회 is off";
+    tab.pane()->liveBox()->setChecked(true);
+    tab.OnLiveTick();
+    EXPECT_EQ(Searches(), 1u) << "never within a second of the user's click";
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    ASSERT_EQ(Searches(), 2u);
+    ASSERT_EQ(tab.search().changes().size(), 1u);
+    EXPECT_EQ(tab.search().changes()[0].oldState, Cp949("접수"));
+    EXPECT_EQ(tab.search().changes()[0].newState, Cp949("배차"));
+    EXPECT_TRUE(tab.IsMarked(tab.search().changes()[0].storeRow));
+    EXPECT_TRUE(tab.pane()->statusLabel()->text().contains(QStringLiteral("접수 → 배차")))
+        << tab.pane()->statusLabel()->text().toStdString();
+    EXPECT_EQ(tab.listControl()->currentIndex().row(), 1) << "the user's row stays selected";
+    EXPECT_EQ(tab.listControl()->model()->index(1, 1).data().toString(), selected);
+
+    // A period without today is not repeated.
+    tab.pane()->SetPeriod({2020, 1, 1}, {2020, 1, 31});
+    tab.OnLiveTick();
+    EXPECT_EQ(Searches(), 2u);
+}
+
+TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
+    StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+
+    boxes_.answers = {app::BoxAnswer::No};
+    tab.OnExport();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("Excel/카드_1000_demo_")))
+        << boxes_.shown[0].text.toStdString();
+
+    QStringList opened;
+    tab.openFile = [&](const QString& path) { opened << path; };
+    tab.PrintSlip(0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".pdf")));
+    QFile pdf(opened[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/FontFile2")) << "the Korean font is embedded";
+
+    tab.CopyRow(0);
+    EXPECT_EQ(QApplication::clipboard()->text().split(QLatin1Char('\t')).size(), 18);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("2026-12-01 09:00:00\t완료\t")));
+}
+
+}  // namespace
+}  // namespace history
