@@ -20,38 +20,20 @@ QString RowAsText(const lists::ReportList& list, std::size_t shownRow) {
     return fields.join(QLatin1Char('\t'));
 }
 
-bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow,
-                    QString* error) {
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error) *error = probe.errorString();
-            return false;
-        }
-    }
-    QPdfWriter pdf(path);
-    pdf.setTitle(QStringLiteral("주문서"));
-    pdf.setCreator(QStringLiteral("Zelvorin"));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
-    pdf.setResolution(300);
-    QPainter painter;
-    if (!painter.begin(&pdf)) {
-        if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다.");
-        return false;
-    }
+void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::ReportList& list,
+                    std::size_t shownRow) {
     const QRect page = painter.viewport();
     QFont font = app::DialogFont();
     font.setPointSizeF(20);
     font.setBold(true);
     painter.setFont(font);
-    const int titleHeight = QFontMetrics(font, &pdf).height();
+    const int titleHeight = QFontMetrics(font, device).height();
     painter.drawText(QRect(0, 0, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("주문서"));
-    font.setPointSizeF(10);
+    font.setPointSizeF(11);
     font.setBold(false);
     painter.setFont(font);
-    const QFontMetrics metrics(font, &pdf);
+    const QFontMetrics metrics(font, device);
     const int line = metrics.height() * 2;
     int y = titleHeight + line / 2;
     painter.drawText(
@@ -78,6 +60,29 @@ bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::siz
         y += line;
     }
     painter.drawLine(0, y, page.width(), y);
+}
+
+bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow,
+                    QString* error) {
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error) *error = probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter pdf(path);
+    pdf.setTitle(QStringLiteral("주문서"));
+    pdf.setCreator(QStringLiteral("Zelvorin"));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다.");
+        return false;
+    }
+    PaintOrderSlip(painter, &pdf, list, shownRow);
     return painter.end();
 }
 

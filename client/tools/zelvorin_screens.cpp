@@ -20,6 +20,8 @@
 #include "app/servicereply.h"
 #include "app/tabcontrol.h"
 #include "clients/cpopupcustomermanage.h"
+#include "history/ctab4history.h"
+#include "history/orderslip.h"
 #include "lists/cdefaultreportcontrol.h"
 #include "order/buttongrouprow.h"
 #include "order/cpopupcustomersearch.h"
@@ -66,15 +68,19 @@ void WhenReady(QObject* context, Ready ready, Act act) {
     poll->start(5);
 }
 
-bool Save(QWidget& window, const QDir& out, const QString& name) {
-    QApplication::processEvents();
+bool SavePixmap(const QPixmap& picture, const QDir& out, const QString& name) {
     const QString path = out.filePath(name);
-    if (!window.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "zelvorin-screens: cannot write %s\n", path.toUtf8().constData());
         return false;
     }
     std::printf("%s\n", path.toUtf8().constData());
     return true;
+}
+
+bool Save(QWidget& window, const QDir& out, const QString& name) {
+    QApplication::processEvents();
+    return SavePixmap(window.grab(), out, name);
 }
 
 }  // namespace
@@ -138,7 +144,7 @@ int main(int argc, char** argv) {
     main.FinishLogin();
     main.show();
     const QString names[] = {QStringLiteral("main-order.png"), QStringLiteral("main-customer.png"),
-                             QStringLiteral("main-history.png")};
+                             QStringLiteral("main-history-empty.png")};
     for (int tab = 0; tab < main.tabControl()->count(); ++tab) {
         main.tabControl()->setCurrentIndex(tab);
         ok &= Save(main, out, names[tab]);
@@ -209,6 +215,61 @@ int main(int argc, char** argv) {
         ok &= Save(search, out, QStringLiteral("customer-search.png"));
     }
 
+    // The history tab: sixty days of demo orders, the period menu, a failure, a live mark and a slip.
+    {
+        main.tabControl()->setCurrentIndex(2);
+        auto* tab = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
+        const std::time_t now = std::time(nullptr);
+        tab->pane()->SetPeriod(history::LocalDay(now - 60 * 86400), history::LocalDay(now));
+        tab->OnBnClickedButtonSearch();
+        while (tab->search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok &= Save(main, out, QStringLiteral("main-history.png"));
+
+        order::CPopupMenu menu(QStringLiteral("조회기간선택"),
+                               {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
+                                QStringLiteral("지난달"), QStringLiteral("이번달")},
+                               tab->pane()->lastPeriod(), QRect(0, 0, 100, 108));
+        menu.show();
+        QApplication::processEvents();
+        QPixmap withMenu = main.grab();
+        const QPoint plus = tab->pane()->periodButton()->mapTo(&main, QPoint(0, 0));
+        QPainter painter(&withMenu);
+        painter.drawPixmap(plus - QPoint(0, 108), menu.grab());
+        painter.end();
+        menu.hide();
+        ok &= SavePixmap(withMenu, out, QStringLiteral("main-history-period.png"));
+
+        // A state change seen by the live view: the row marked, the notice in the pane.
+        tab->pane()->liveBox()->setChecked(true);
+        const std::size_t marked = tab->list().StoreRow(2);
+        tab->listControl()->reportModel()->SetMarker([marked](std::size_t row) { return row == marked; });
+        tab->pane()->SetStatus(
+            QStringLiteral("주문 상태가 바뀌었습니다: %1 %2행 주문: 접수 → 배차")
+                .arg(app::FromCp949(tab->list().Cell(2, 0)), app::FromCp949(tab->list().Cell(2, 8))));
+        ok &= Save(main, out, QStringLiteral("main-history-live.png"));
+        tab->listControl()->reportModel()->SetMarker({});
+        tab->pane()->liveBox()->setChecked(false);
+
+        // The first page of an order slip, drawn as the PDF draws it.
+        QImage slip(1240, 1754, QImage::Format_RGB32);
+        slip.fill(Qt::white);
+        // An A4 page at 150 dots per inch: the text takes the room it takes on paper.
+        slip.setDotsPerMeterX(5906);
+        slip.setDotsPerMeterY(5906);
+        QPainter page(&slip);
+        page.setViewport(QRect(106, 106, 1028, 1542));
+        page.setWindow(QRect(0, 0, 1028, 1542));
+        history::PaintOrderSlip(page, &slip, tab->list(), 0);
+        page.end();
+        ok &= SavePixmap(QPixmap::fromImage(slip.scaledToWidth(620, Qt::SmoothTransformation)), out,
+                         QStringLiteral("order-slip.png"));
+
+        tab->listControl()->Clear();
+        tab->pane()->SetCounters(history::Totals{});
+        tab->pane()->SetStatus(QStringLiteral("조회하지 못했습니다: 서버에서 응답이 없습니다."), true);
+        ok &= Save(main, out, QStringLiteral("main-history-failure.png"));
+    }
+
     // The client book as the order tab opens it, in both modes, with the demo clients.
     {
         clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
@@ -234,9 +295,7 @@ int main(int argc, char** argv) {
         painter.drawPixmap(at, menu->grab());
         painter.end();
         menu->hide();
-        const QString path = out.filePath(QStringLiteral("clientbook-header-menu.png"));
-        ok &= picture.save(path);
-        std::printf("%s\n", path.toUtf8().constData());
+        ok &= SavePixmap(picture, out, QStringLiteral("clientbook-header-menu.png"));
     }
     {
         clients::ClientEntry pick;
