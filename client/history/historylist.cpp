@@ -117,12 +117,20 @@ bool ClickGuard::Accept() {
 
 Totals Totals::Of(const lists::ReportList& list) {
     Totals t;
-    for (std::size_t r = 0; r < list.shownCount(); ++r) {
-        const std::int32_t cash = lists::CellInteger(list.Cell(r, kCash));
-        const std::int32_t card = lists::CellInteger(list.Cell(r, kCard));
+    auto add = [&t](std::string_view cashText, std::string_view cardText) {
+        const std::int32_t cash = lists::CellInteger(cashText);
+        const std::int32_t card = lists::CellInteger(cardText);
         if (cash != 0) ++t.cashCount, t.cashTotal += cash;
         if (card != 0) ++t.cardCount, t.cardTotal += card;
+    };
+    // Every row is shown (the history has no filter): the rows are read in store order, which is the
+    // order they lie in memory.
+    const lists::RowStore& store = list.store();
+    if (list.shownCount() == store.size()) {
+        for (std::size_t r = 0; r < store.size(); ++r) add(store.Cell(r, kCash), store.Cell(r, kCard));
+        return t;
     }
+    for (std::size_t r = 0; r < list.shownCount(); ++r) add(list.Cell(r, kCash), list.Cell(r, kCard));
     return t;
 }
 

@@ -57,34 +57,61 @@ std::uint64_t Word(std::string_view text, std::size_t at) {
     return w;
 }
 
+// The first words and the length of every text of a column, taken in one pass in store order, so that
+// the sort reads small arrays instead of jumping through the rows' texts.
+class TextKeys {
+  public:
+    static constexpr std::size_t kWords = 3;
+
+    TextKeys(const RowStore& store, std::size_t column, const std::vector<std::uint32_t>& rows)
+        : store_(store), column_(column), lengths_(store.size()) {
+        for (auto& w : words_) w.resize(store.size());
+        for (std::uint32_t row : rows) {
+            const std::string_view text = store.Cell(row, column);
+            lengths_[row] = static_cast<std::uint32_t>(text.size());
+            for (std::size_t l = 0; l < kWords; ++l) words_[l][row] = Word(text, 8 * l);
+        }
+    }
+    std::uint64_t WordAt(std::uint32_t row, std::size_t level) const {
+        return level < kWords ? words_[level][row] : Word(store_.Cell(row, column_), 8 * level);
+    }
+    std::size_t Length(std::uint32_t row) const { return lengths_[row]; }
+
+  private:
+    const RowStore& store_;
+    std::size_t column_;
+    std::vector<std::uint64_t> words_[kWords];
+    std::vector<std::uint32_t> lengths_;
+};
+
 // Sorts entries by their texts as unsigned bytes, eight bytes at a time: a run of texts that agree on
 // their first eight bytes is sorted by the next eight, and so on. Stable.
-void SortTexts(SortEntry* a, std::size_t n, std::size_t offset, bool ascending,
-               std::vector<SortEntry>& scratch, const RowStore& store, std::size_t column) {
+void SortTexts(SortEntry* a, std::size_t n, std::size_t level, bool ascending,
+               std::vector<SortEntry>& scratch, const TextKeys& keys) {
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t w = Word(store.Cell(a[i].row, column), offset);
+        const std::uint64_t w = keys.WordAt(a[i].row, level);
         a[i].key = ascending ? w : ~w;
     }
     RadixSort(a, n, scratch);
+    const std::size_t end = 8 * (level + 1);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && a[j].key == a[i].key) ++j;
         if (j - i > 1) {
             bool longer = false, lengthsDiffer = false;
-            const std::size_t first = store.Cell(a[i].row, column).size();
+            const std::size_t first = keys.Length(a[i].row);
             for (std::size_t k = i; k < j; ++k) {
-                const std::size_t len = store.Cell(a[k].row, column).size();
-                longer = longer || len > offset + 8;
+                const std::size_t len = keys.Length(a[k].row);
+                longer = longer || len > end;
                 lengthsDiffer = lengthsDiffer || len != first;
             }
             if (longer) {
-                SortTexts(a + i, j - i, offset + 8, ascending, scratch, store, column);
+                SortTexts(a + i, j - i, level + 1, ascending, scratch, keys);
             } else if (lengthsDiffer) {
                 // Equal but for trailing NUL bytes: the shorter text comes first.
                 std::stable_sort(a + i, a + j, [&](const SortEntry& x, const SortEntry& y) {
-                    const std::size_t lx = store.Cell(x.row, column).size(),
-                                      ly = store.Cell(y.row, column).size();
-                    return ascending ? lx < ly : lx > ly;
+                    return ascending ? keys.Length(x.row) < keys.Length(y.row)
+                                     : keys.Length(x.row) > keys.Length(y.row);
                 });
             }
         }
@@ -183,7 +210,8 @@ void ReportList::Sort(std::size_t column, bool ascending) {
     for (std::size_t i = 0; i < shown_.size(); ++i) entries[i].row = shown_[i];
     std::vector<SortEntry> scratch;
     if (kind == SortKind::Text) {
-        SortTexts(entries.data(), entries.size(), 0, ascending, scratch, store_, column);
+        const TextKeys keys(store_, column, shown_);
+        SortTexts(entries.data(), entries.size(), 0, ascending, scratch, keys);
     } else {
         for (auto& e : entries) {
             const std::string_view cell = store_.Cell(e.row, column);

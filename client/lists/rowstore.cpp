@@ -1,6 +1,9 @@
 #include "lists/rowstore.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 
@@ -14,18 +17,19 @@ constexpr char kFieldSep = '\x02';
 
 }  // namespace
 
-RowStore::RowStore(std::size_t columns) : columns_(columns ? columns : 1), starts_{0} {}
+RowStore::RowStore(std::size_t columns) : columns_(columns ? columns : 1) {
+    starts_.push_back(0);
+}
 
 void RowStore::Clear() {
-    text_.clear();
-    text_.shrink_to_fit();
-    starts_.assign(1, 0);
-    starts_.shrink_to_fit();
+    text_.release();
+    starts_.release();
+    starts_.push_back(0);
 }
 
 void RowStore::Reserve(std::size_t rows, std::size_t textBytes) {
-    text_.reserve(text_.size() + textBytes);
-    starts_.reserve(starts_.size() + rows * columns_);
+    text_.Reserve(text_.size() + textBytes);
+    starts_.Reserve(starts_.size() + rows * columns_);
 }
 
 bool RowStore::Room(std::size_t bytes) const {
@@ -47,42 +51,81 @@ std::size_t RowStore::AppendRowList(std::string_view text) {
     return count ? AppendRows(rows, count) : 0;
 }
 
+namespace {
+
+// Calls found(position) for every 0x01 and 0x02 byte of text[0, n), in order, until it returns false.
+// Sixteen bytes are looked at together where the processor has SSE2.
+template <typename Found>
+void ForEachSeparator(const char* text, std::size_t n, Found found) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i rowEnd = _mm_set1_epi8(kRowEnd);
+    const __m128i fieldSep = _mm_set1_epi8(kFieldSep);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, rowEnd), _mm_cmpeq_epi8(block, fieldSep))));
+        while (mask) {
+            if (!found(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if ((text[i] == kRowEnd || text[i] == kFieldSep) && !found(i)) return;
+}
+
+}  // namespace
+
+std::size_t RowStore::TakeWellFormedRows(std::string_view rows, std::size_t maxRows, std::size_t& consumed) {
+    consumed = 0;
+    if (maxRows == 0 || rows.empty() || !Room(rows.size())) return 0;
+    const std::size_t base = text_.size();
+    const std::size_t startsBase = starts_.size();
+    text_.append(rows.data(), rows.size());
+    const char* text = text_.data() + base;
+    std::size_t added = 0;
+    std::size_t rowStart = 0;  // after the last row taken
+    std::size_t fields = 1;
+    starts_.push_back(static_cast<std::uint32_t>(base));
+    ForEachSeparator(text, rows.size(), [&](std::size_t at) {
+        if (text[at] == kFieldSep) {
+            if (fields == columns_) return false;  // a field too many: the careful way takes this row
+            starts_.push_back(static_cast<std::uint32_t>(base + at + 1));
+            ++fields;
+            return true;
+        }
+        if (fields != columns_) return false;  // fields missing
+        ++added;
+        rowStart = at + 1;
+        fields = 1;
+        if (added == maxRows || rowStart == rows.size()) return false;
+        starts_.push_back(static_cast<std::uint32_t>(base + rowStart));
+        return true;
+    });
+    // Only whole, well-formed rows stay.
+    starts_.truncate(startsBase + added * columns_);
+    text_.truncate(base + rowStart);
+    consumed = rowStart;
+    return added;
+}
+
 std::size_t RowStore::AppendRows(std::string_view rows, std::size_t maxRows) {
     starts_.pop_back();  // the end mark comes back after the new rows
-    text_.reserve(text_.size() + rows.size() + 1);
     // A well-formed row takes at least one byte a column: that bounds a count that claims too much.
-    starts_.reserve(starts_.size() + std::min(maxRows, rows.size() / columns_ + 1) * columns_ + 1);
-    const char* p = rows.data();
-    const char* const end = p + rows.size();
+    starts_.Reserve(starts_.size() + std::min(maxRows, rows.size() / columns_ + 1) * columns_ + 1);
     std::size_t added = 0;
-    while (added < maxRows && p < end) {
-        // One pass over the row: cell starts at each 0x02 until the row's 0x01.
-        const std::size_t rowBase = text_.size();
-        const std::size_t startsBefore = starts_.size();
-        starts_.push_back(static_cast<std::uint32_t>(rowBase));
-        std::size_t fields = 1;
-        const char* q = p;
-        for (; q < end; ++q) {
-            const char c = *q;
-            if (c == kRowEnd) break;
-            if (c == kFieldSep) {
-                if (fields < columns_) starts_.push_back(static_cast<std::uint32_t>(rowBase + (q + 1 - p)));
-                ++fields;
-            }
-        }
-        const bool ended = q < end;
-        if (!Room(static_cast<std::size_t>(q - p) + columns_ + 1)) {
-            starts_.resize(startsBefore);
-            break;
-        }
-        if (fields == columns_ && ended) {
-            text_.append(p, static_cast<std::size_t>(q + 1 - p));
-        } else {
-            starts_.resize(startsBefore);
-            AppendNormalised(p, q);
-        }
+    while (added < maxRows && !rows.empty()) {
+        std::size_t consumed = 0;
+        added += TakeWellFormedRows(rows, maxRows - added, consumed);
+        rows.remove_prefix(consumed);
+        if (added == maxRows || rows.empty()) break;
+        // A row that is not well formed (or the 4 GiB limit near): one row the careful way.
+        const std::size_t rowEnd = std::min(rows.find(kRowEnd), rows.size());
+        if (!Room(rowEnd + columns_ + 1)) break;
+        AppendNormalised(rows.data(), rows.data() + rowEnd);
         ++added;
-        p = ended ? q + 1 : end;
+        rows.remove_prefix(std::min(rowEnd + 1, rows.size()));
     }
     starts_.push_back(static_cast<std::uint32_t>(text_.size()));
     return added;
@@ -112,7 +155,7 @@ void RowStore::AppendRow(const std::vector<std::string_view>& cells) {
     starts_.pop_back();
     for (std::size_t c = 0; c < columns_; ++c) {
         starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-        if (c < cells.size()) text_.append(cells[c]);
+        if (c < cells.size()) text_.append(cells[c].data(), cells[c].size());
         text_.push_back(c + 1 < columns_ ? kFieldSep : kRowEnd);
     }
     starts_.push_back(static_cast<std::uint32_t>(text_.size()));

@@ -7,11 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "lists/growbuffer.h"
+
 namespace lists {
 
 class RowStore {
   public:
     explicit RowStore(std::size_t columns);
+    RowStore(RowStore&&) = default;
+    RowStore& operator=(RowStore&&) = default;
 
     std::size_t columns() const { return columns_; }
     std::size_t size() const { return (starts_.size() - 1) / columns_; }
@@ -38,11 +42,14 @@ class RowStore {
 
   private:
     bool Room(std::size_t bytes) const;
+    // Takes the rows at the head of the text that are well formed, as they are; stops before the first
+    // that is not. consumed receives the bytes taken.
+    std::size_t TakeWellFormedRows(std::string_view rows, std::size_t maxRows, std::size_t& consumed);
     void AppendNormalised(const char* row, const char* rowEnd);
 
     std::size_t columns_;
-    std::string text_;
-    std::vector<std::uint32_t> starts_;  // columns_ per row, then one end mark
+    GrowBuffer<char> text_;
+    GrowBuffer<std::uint32_t> starts_;  // columns_ per row, then one end mark
 };
 
 // The row count at the head of a row-list text, read as atoi does; 0 when there is none or it is

@@ -1,0 +1,298 @@
+// One history of a million rows in parts of 10,000, from the click on "조 회" to the populated, sorted
+// list of the real history tab, beside a raw socket reading and parsing the same bytes in the same run;
+// and how long the UI thread was ever kept from its events while the parts came in.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/appcontext.h"
+#include "app/serverconnection.h"
+#include "history/ctab4history.h"
+#include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/frame.h"
+#include "protocol/login.h"
+#include "protocol/rowlist.h"
+#include "protocol/services.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kPartRows = 10000;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+bool ReadExact(int fd, char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+std::string Frame(std::uint8_t type, std::uint8_t status, const std::string& body) {
+    const auto h = protocol::EncodeHeader({type, status, static_cast<std::uint32_t>(body.size())});
+    return std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body;
+}
+
+// The parts of the history as the server sends them, framed.
+std::vector<std::string> MakeParts() {
+    std::mt19937 rng(7);
+    auto pick = [&](std::initializer_list<const char*> pool) {
+        return platform::Cp949(*(pool.begin() + rng() % pool.size()));
+    };
+    std::vector<std::string> parts;
+    for (int p = 0; p < kRows / kPartRows; ++p) {
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < kPartRows; ++i) {
+            char date[32];
+            std::snprintf(date, sizeof date, "2026-%02d-%02d %02d:%02d:%02d", int(1 + rng() % 12),
+                          int(1 + rng() % 28), int(rng() % 24), int(rng() % 60), int(rng() % 60));
+            const std::string fee = std::to_string(5000 + rng() % 80 * 500);
+            const bool cash = rng() % 2;
+            rows.push_back(
+                {date, pick({"접수", "배차", "완료"}), pick({"현금", "카드", "신용"}),
+                 pick({"김민준", "이서연", "박지호", "최수아"}), pick({"퀵상사", "역삼물류", "한빛상회"}),
+                 pick({"역삼동", "강남역", "삼성동", "선릉역", "교대역"}),
+                 platform::Cp949("서울특별시 강남구 역삼동 ") + std::to_string(rng() % 900),
+                 pick({"미래전자", "푸른약국", "대한인쇄"}), pick({"여의도동", "광화문", "합정역", "목동"}),
+                 platform::Cp949("서울특별시 영등포구 여의도동 ") + std::to_string(rng() % 900), fee,
+                 cash ? fee : "0", cash ? "0" : fee, std::to_string(1000 + rng() % 9000),
+                 pick({"홍길동", "임꺽정", "장보고"}), "010-1234-5678", pick({"", "파손 주의", "오전 수령"}),
+                 ""});
+        }
+        const bool last = p + 1 == kRows / kPartRows;
+        parts.push_back(Frame(protocol::frametype::kHistory, 'S',
+                              protocol::BuildHistoryPart(static_cast<std::size_t>(p + 1), last ? "E" : "C",
+                                                         protocol::BuildRowList(rows))));
+    }
+    return parts;
+}
+
+// Greets, logs anybody in, and answers every history request with all the parts.
+class PartsPeer {
+  public:
+    explicit PartsPeer(const std::vector<std::string>& parts) : parts_(parts) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_, 8) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            std::abort();
+        port_ = ntohs(sa.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) return;
+                std::thread(&PartsPeer::Serve, this, fd).detach();
+            }
+        });
+    }
+    ~PartsPeer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    int port() const { return port_; }
+
+  private:
+    void Serve(int fd) {
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const std::string greeting = protocol::BuildGreeting("A1B2C3D4E5", NET_CLIENT_VERSION);
+        WriteAll(fd, greeting.data(), greeting.size());
+        std::string session;
+        for (int i = 1; i <= 28; ++i)
+            session += (i == 2 ? std::string("1000") : "F" + std::to_string(i)) + "\x01";
+        bool login = true;
+        for (;;) {
+            std::uint8_t head[8];
+            protocol::FrameHeader h;
+            if (!ReadExact(fd, reinterpret_cast<char*>(head), 8) ||
+                protocol::DecodeHeader(head, h) != protocol::HeaderResult::Ok)
+                break;
+            std::string body(h.length, '\0');
+            if (!ReadExact(fd, body.data(), body.size())) break;
+            if (login) {
+                login = false;
+                const std::string reply = Frame(1, 'S', session);
+                if (!WriteAll(fd, reply.data(), reply.size())) break;
+                continue;
+            }
+            if (h.type != protocol::frametype::kHistory) continue;
+            for (const auto& part : parts_)
+                if (!WriteAll(fd, part.data(), part.size())) break;
+        }
+        ::close(fd);
+    }
+
+    const std::vector<std::string>& parts_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The baseline: the request on a plain socket, every part read and parsed.
+double RawTransferAndParse(int port, std::size_t& rows) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) std::abort();
+    char greeting[100];
+    ::recv(fd, greeting, sizeof greeting, 0);
+    const std::string login = Frame(1, 0,
+                                    "1000\x01"
+                                    "bench\x01"
+                                    "digest\x01");
+    WriteAll(fd, login.data(), login.size());
+    std::uint8_t head[8];
+    protocol::FrameHeader h;
+    ReadExact(fd, reinterpret_cast<char*>(head), 8);
+    protocol::DecodeHeader(head, h);
+    std::string body(h.length, '\0');
+    ReadExact(fd, body.data(), body.size());
+
+    const auto t0 = Clock::now();
+    const std::string request = Frame(protocol::frametype::kHistory, 1,
+                                      "K\x01"
+                                      "1000\x01"
+                                      "C\x01"
+                                      "260101\x01"
+                                      "261231\x01");
+    WriteAll(fd, request.data(), request.size());
+    rows = 0;
+    for (;;) {
+        ReadExact(fd, reinterpret_cast<char*>(head), 8);
+        protocol::DecodeHeader(head, h);
+        body.resize(h.length);
+        ReadExact(fd, body.data(), body.size());
+        const auto part = protocol::SplitHistoryPart(body);
+        rows += protocol::ParseRowList(part.rowList).size();
+        if (protocol::IsLastHistoryPart(h.status, body)) break;
+    }
+    const double seconds = Seconds(t0);
+    ::close(fd);
+    return seconds;
+}
+
+class NoBoxes final : public app::MessageBoxes {
+  public:
+    app::BoxAnswer Show(const QString&, app::BoxIcon, app::BoxButtons) override { return app::BoxAnswer::Ok; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    std::printf("building %d history rows in parts of %d...\n", kRows, kPartRows);
+    const auto parts = MakeParts();
+    std::size_t bytes = 0;
+    for (const auto& p : parts) bytes += p.size();
+    PartsPeer peer(parts);
+
+    const auto work =
+        std::filesystem::temp_directory_path() / ("history-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
+    std::ofstream("Trovanex.ini") << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << peer.port() << "\r\n";
+
+    NoBoxes boxes;
+    app::ServerConnection server(boxes);
+    LoginInfo login{};
+    std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
+    std::snprintf(login.loginId, sizeof login.loginId, "bench");
+    std::snprintf(login.password, sizeof login.password, "bench");
+    SessionRecord session{};
+    std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
+    if (!server.Connect(login, session)) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    app::BasicData tables;
+    const app::AppFonts fonts = app::MakeAppFonts();
+    app::AppContext context{login, session, tables, boxes, server, fonts, work.string() + "/"};
+
+    double rawBest = 1e9, fullBest = 1e9, worstGapMs = 0;
+    std::size_t rawRows = 0, shown = 0;
+    for (int run = 0; run < 3; ++run) {
+        rawBest = std::min(rawBest, RawTransferAndParse(peer.port(), rawRows));
+
+        history::CTab4History tab(context, nullptr);
+        tab.resize(840, 500);
+        tab.show();
+        QApplication::processEvents();
+        // The UI thread's longest stretch without handling its events while parts arrive.
+        QElapsedTimer sinceTick;
+        double gapMs = 0;
+        bool arriving = true;
+        QTimer tick;
+        tick.setInterval(2);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (arriving) gapMs = std::max(gapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        Clock::time_point lastPart;
+        QObject::connect(&tab.search(), &history::HistorySearch::aboutToReplace, [&] {
+            arriving = false;
+            lastPart = Clock::now();
+        });
+        tick.start();
+        sinceTick.start();
+        const auto t0 = Clock::now();
+        tab.OnBnClickedButtonSearch();
+        while (tab.search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        fullBest = std::min(fullBest, Seconds(t0));
+        std::printf("run %d: parts in after %.3f s, list sorted and shown %.3f s later\n", run + 1,
+                    std::chrono::duration<double>(lastPart - t0).count(), Seconds(lastPart));
+        worstGapMs = std::max(worstGapMs, gapMs);
+        shown = tab.list().shownCount();
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(work);
+
+    const double ratio = fullBest / rawBest;
+    std::printf("\n%zu rows in %zu parts, %.1f MB on the wire (list shows %zu, raw parse %zu)\n", shown,
+                parts.size(), bytes / 1e6, shown, rawRows);
+    std::printf("click to sorted list: %.3f s; raw transfer + parse: %.3f s; %.2fx (target <= 2x): %s\n",
+                fullBest, rawBest, ratio, ratio <= 2 ? "met" : "NOT met");
+    std::printf("longest UI stall while parts arrive: %.1f ms (target <= 50 ms): %s\n", worstGapMs,
+                worstGapMs <= 50 ? "met" : "NOT met");
+    return shown == static_cast<std::size_t>(kRows) ? 0 : 1;
+}
