@@ -3,9 +3,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include "account/ctab2customer.h"
 #include "app/appicon.h"
 #include "app/clogindlg.h"
-#include "app/ctab2customer.h"
 #include "app/loginsettings.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
@@ -101,7 +101,7 @@ void CMerintaDlg::SetUpWindow() {
     tabs_ = new TabControl(this);
     tabs_->ApplyLook(fonts_[0]);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), new order::CTab1Order(*context_, tabs_));
-    tabs_->InsertItem(1, QStringLiteral("고객정보"), new CTab2Customer(*context_, tabs_));
+    tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
     tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);

@@ -22,6 +22,14 @@ QString TransportErrorText(std::string_view method, std::string_view request) {
              QString::fromStdString(platform::Cp949ToUtf8(request)));
 }
 
+QString RefusalReason(const ServiceReply& reply) {
+    if (!reply.delivered || reply.status == 'S' || reply.text.empty()) return {};
+    for (char c : reply.text)
+        if (static_cast<unsigned char>(c) < 0x20) return {};
+    const QString text = QString::fromStdString(platform::Cp949ToUtf8(reply.text));
+    return text.contains(QChar(0xFFFD)) ? QString() : text;
+}
+
 QString CouldNotFetchText(std::string_view method) {
     return QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())) +
            QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n");

@@ -25,6 +25,10 @@ struct ServiceReply {
 };
 
 QString TransportErrorText(std::string_view method, std::string_view request);
+
+// The server's reason for a refusal when it is worth showing (a CP949 text without control bytes that
+// converts cleanly); empty otherwise.
+QString RefusalReason(const ServiceReply& reply);
 QString CouldNotFetchText(std::string_view method);
 
 }  // namespace app

@@ -92,6 +92,7 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
     securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
     // The base place shows by its display name until another origin is chosen.
     originEdit_->setText(app::FromCp949(form_.originText));
+    originIsBase_ = !app::SessionField(s, 15).empty();
     for (std::size_t r = 0; r < kRowCount; ++r)
         rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
 
@@ -99,6 +100,8 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
     if (auto draft = LoadDraft(DraftPath(), std::string(app::SessionField(s, 2)),
                                std::string(app::SessionField(s, 4)))) {
         form_ = *draft;
+        originIsBase_ =
+            originIsBase_ && form_.origin[clients::client_field::kPlaceCode] == app::SessionField(s, 15);
         restoring_ = true;
         originEdit_->setText(app::FromCp949(form_.originText));
         destinationEdit_->setText(app::FromCp949(form_.destinationText));
@@ -345,6 +348,7 @@ void CTab1Order::OnGroupPressed(Row row, int index) {
 }
 
 void CTab1Order::OnPlaceSearch(bool origin) {
+    if (origin) originIsBase_ = false;
     QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
     SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window());
@@ -357,6 +361,7 @@ void CTab1Order::OnPickPlace(bool origin) {
     const QPoint below = pressed->mapToGlobal(QPoint(0, pressed->height()));
     const int left = window()->frameGeometry().left() + (origin ? 0 : 10);
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
+    if (origin) originIsBase_ = false;
     CPopupCustomerSearch dialog(context_,
                                 origin ? CPopupCustomerSearch::kOrigin : CPopupCustomerSearch::kDestination,
                                 entry, left, below.y(), window());
@@ -448,8 +453,27 @@ void CTab1Order::OnBnClickedButtonOrder() {
         return;
     }
     QString refused = QStringLiteral("접수하지 못했습니다 !!!");
-    if (IsReadableReason(reply.text)) refused += QLatin1Char('\n') + app::FromCp949(reply.text);
+    const QString reason = app::RefusalReason(reply);
+    if (!reason.isEmpty()) refused += QLatin1Char('\n') + reason;
     context_.boxes.Tell(refused, app::BoxIcon::Error);
+}
+
+void CTab1Order::RefreshFromSession() {
+    const SessionRecord& s = context_.session;
+    orderer_->setText(app::FromCp949(app::SessionField(s, 8)));
+    department_->setText(app::FromCp949(app::SessionField(s, 7)));
+    phone_->setText(app::FromCp949(app::SessionField(s, 9)));
+    mobile_->setText(app::FromCp949(app::SessionField(s, 12)));
+    securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
+    if (!originIsBase_ || app::SessionField(s, 15).empty()) return;
+    TakeBasePlace(form_.origin, s);
+    form_.originText = std::string(app::SessionField(s, 21));
+    originEdit_->setText(app::FromCp949(form_.originText));
+}
+
+void CTab1Order::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RefreshFromSession();
 }
 
 void CTab1Order::keyPressEvent(QKeyEvent* event) {

@@ -54,8 +54,13 @@ class CTab1Order final : public QWidget {
     // of the chosen vehicle.
     QString ConfirmationQuestion();
 
+    // The orderer's texts and, while the origin is still the base place, the origin again from the
+    // session: a change on the account tab shows here without a new login.
+    void RefreshFromSession();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildScreen();
@@ -69,6 +74,7 @@ class CTab1Order final : public QWidget {
     app::AppContext& context_;
     OrderForm form_;
     bool restoring_ = false;
+    bool originIsBase_ = false;
 
     QLabel* idLabel_;
     QLineEdit* orderer_;

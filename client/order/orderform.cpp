@@ -145,11 +145,4 @@ std::string ConfirmationText(const OrderForm& form, const app::BasicData& tables
     return text;
 }
 
-bool IsReadableReason(std::string_view cp949) {
-    if (cp949.empty()) return false;
-    for (char c : cp949)
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-    return platform::Cp949ToUtf8(cp949).find("\xEF\xBF\xBD") == std::string::npos;
-}
-
 }  // namespace order

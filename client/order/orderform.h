@@ -83,7 +83,4 @@ std::string OrderRequest(const OrderForm& form, const SessionRecord& session, co
 // "다음과 같이 접수하시겠습니까 ?\r" and the six lines, in CP949.
 std::string ConfirmationText(const OrderForm& form, const app::BasicData& tables);
 
-// A refusal text worth showing: non-empty and free of control bytes.
-bool IsReadableReason(std::string_view cp949);
-
 }  // namespace order

@@ -82,17 +82,18 @@ std::string TempWorkFolder::ReadIni() const {
     return ss.str();
 }
 
-bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& password) {
+bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& password,
+                        const QString& loginId) {
     main.LoadSavedLogin();
     app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
-    dlg.loginIdEdit()->setText(QStringLiteral("demo"));
+    dlg.loginIdEdit()->setText(loginId);
     dlg.passwordEdit()->setText(password);
     return dlg.OnOK();
 }
 
-bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes) {
-    if (!LogInThroughDialog(main, boxes, QStringLiteral("demo1234"))) return false;
+bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& loginId) {
+    if (!LogInThroughDialog(main, boxes, QStringLiteral("demo1234"), loginId)) return false;
     main.FinishLogin();
     return true;
 }

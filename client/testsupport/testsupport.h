@@ -57,12 +57,14 @@ class TempWorkFolder {
 };
 
 // Runs the main window's login as the user would: remembered identifiers, then the dialog with
-// branch "1000", ID "demo" and the password typed, OK pressed. True when logged in.
+// branch "1000", the ID and the password typed, OK pressed. True when logged in.
 bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes,
-                        const QString& password = QStringLiteral("pw"));
+                        const QString& password = QStringLiteral("pw"),
+                        const QString& loginId = QStringLiteral("demo"));
 
-// The demo login of the reference server through the dialog, then the basic data and the tabs.
-bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes);
+// A demo login of the reference server through the dialog, then the basic data and the tabs.
+bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes,
+                            const QString& loginId = QStringLiteral("demo"));
 
 class ScriptedPeer;
 

@@ -1,0 +1,62 @@
+#pragma once
+// The "고객정보" tab: the logged-in user's own account record, changed and sent back to the server after
+// a confirmation; on success the session takes the new values, so the other tabs follow at once.
+#include <QWidget>
+#include <map>
+
+#include "account/accountform.h"
+#include "app/appcontext.h"
+#include "clients/cliententry.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace account {
+
+class CTab2Customer final : public QWidget {
+    Q_OBJECT
+  public:
+    CTab2Customer(app::AppContext& context, QWidget* parent);
+
+    // "확인": confirm and send.
+    void OnBnClickedButtonOk();
+    // "취소": every field again from the session (a base place chosen before stays chosen).
+    void OnCancel();
+    // "+" beside 기준동, or Enter in it (with its text).
+    void OnPickBasePlace(const QString& text = {});
+
+    QLineEdit* edit(const QString& label) const;
+    QPlainTextEdit* addressEdit() const { return address_; }
+    QPlainTextEdit* memoEdit() const { return memo_; }
+    QComboBox* bankBox() const { return bank_; }
+    QCheckBox* dispatchBox() const { return dispatchSms_; }
+    QCheckBox* adBox() const { return adSms_; }
+    const clients::ClientEntry& chosenPlace() const { return place_; }
+    // What the password confirmation asks; tests answer it.
+    std::function<std::optional<QString>()> askPasswordAgain;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void Load();
+    // The edits as CP949; nullopt after telling the user which field holds what cannot be sent.
+    std::optional<AccountValues> Read();
+
+    app::AppContext& context_;
+    std::map<QString, QLineEdit*> edits_;
+    QPlainTextEdit* address_;
+    QPlainTextEdit* memo_;
+    QComboBox* bank_;
+    QCheckBox* dispatchSms_;
+    QCheckBox* adSms_;
+    clients::ClientEntry place_;
+};
+
+// The small dialog that asks for a changed password a second time; nullopt when cancelled.
+std::optional<QString> AskPasswordAgain(QWidget* parent);
+
+}  // namespace account

@@ -1,0 +1,152 @@
+// The account tab against a scripted server: the bank list, cancel, the password asked twice, the
+// update and what follows on the order tab.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "account/ctab2customer.h"
+#include "app/sessionfields.h"
+#include "order/cpopuppoi.h"
+#include "order/ctab1order.h"
+#include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/services.h"
+#include "scriptedpeer.h"
+#include "testsupport.h"
+
+namespace account {
+namespace {
+
+using platform::Cp949;
+using testsupport::PeerReply;
+using testsupport::PeerRequest;
+using testsupport::ScriptedPeer;
+
+class AccountTabTest : public testsupport::ScreenFixture {
+  protected:
+    void StartWith(ScriptedPeer::Script script, std::size_t banks = 3) {
+        Start(std::move(script), {{1, "K1"},
+                                  {3, "C1"},
+                                  {5, "pw"},
+                                  {6, Cp949("퀵상사")},
+                                  {8, Cp949("김민준")},
+                                  {15, "P100"},
+                                  {16, "127.0"},
+                                  {17, "37.5"},
+                                  {21, Cp949("역삼역")},
+                                  {24, "12"},
+                                  {27, "Y"},
+                                  {28, "N"}});
+        std::vector<std::pair<const char*, const char*>> rows;
+        static const char* const codes[] = {"11", "12", "13", "14", "15", "16",
+                                            "17", "18", "19", "20", "21", "22"};
+        for (std::size_t i = 0; i < banks; ++i) rows.push_back({codes[i], "은행"});
+        tables_.Set(app::BasicTable::Bank, Table(rows));
+    }
+    std::vector<PeerRequest> Updates() const {
+        std::vector<PeerRequest> out;
+        for (const auto& r : peer_->Requests())
+            if (r.type == protocol::frametype::kAccount) out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(AccountTabTest, OpensFromTheSessionWithTheBankListSized) {
+    StartWith(Answer('S', ""), 12);
+    CTab2Customer tab(context_, nullptr);
+    EXPECT_EQ(tab.edit(QStringLiteral("회사명"))->text(), QStringLiteral("퀵상사"));
+    EXPECT_EQ(tab.edit(QStringLiteral("비밀번호"))->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(tab.edit(QStringLiteral("고객번호"))->isEnabled());
+    EXPECT_TRUE(tab.edit(QStringLiteral("ID"))->isReadOnly());
+    EXPECT_TRUE(tab.edit(QStringLiteral("그룹코드"))->text().isEmpty());
+    EXPECT_EQ(tab.bankBox()->count(), 13);
+    EXPECT_EQ(tab.bankBox()->itemText(0), QStringLiteral("(선택안함)"));
+    EXPECT_EQ(tab.bankBox()->currentIndex(), 2) << "bank code 12";
+    EXPECT_EQ(tab.bankBox()->maxVisibleItems(), 10);
+    EXPECT_TRUE(tab.dispatchBox()->isChecked());
+    EXPECT_FALSE(tab.adBox()->isChecked());
+
+    tab.edit(QStringLiteral("회사명"))->setText(QStringLiteral("바뀐 회사"));
+    tab.bankBox()->setCurrentIndex(0);
+    tab.OnCancel();
+    EXPECT_EQ(tab.edit(QStringLiteral("회사명"))->text(), QStringLiteral("퀵상사"));
+    EXPECT_EQ(tab.bankBox()->currentIndex(), 2);
+    EXPECT_TRUE(Updates().empty());
+}
+
+TEST_F(AccountTabTest, AnUpdateIsConfirmedSentAndWrittenBackSoTheOrderTabFollows) {
+    StartWith(Answer('S', ""));
+    CTab2Customer tab(context_, nullptr);
+    order::CTab1Order orders(context_, nullptr);
+    tab.edit(QStringLiteral("사용자"))->setText(QStringLiteral("이서연"));
+    tab.adBox()->setChecked(true);
+    testsupport::OnNextModal<order::CPopupPOI>([](order::CPopupPOI* poi) {
+        poi->list().AppendRowList(
+            ScriptedPeer::Rows({{"1", "T", "P200", Cp949("서울"), Cp949("서초구"), Cp949("서초동"),
+                                 Cp949("교대역"), "02", "127.01", "37.49"}}));
+        poi->listControl()->Rebuild();
+        poi->Choose(0);
+    });
+    tab.OnPickBasePlace();
+    EXPECT_EQ(tab.edit(QStringLiteral("기준동"))->text(), QStringLiteral("교대역"));
+
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("\r   사 용 자 : 이서연\r")));
+    EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("   배차SMS : 수신\r   광고SMS : 수신")));
+    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("사용자 정보를 업데이트하였습니다!!!"));
+    const auto updates = Updates();
+    ASSERT_EQ(updates.size(), 1u);
+    const auto fields = protocol::SplitFields(updates[0].body, '\x01');
+    ASSERT_EQ(fields.size(), 27u);
+    EXPECT_EQ(fields[7], Cp949("이서연"));
+    EXPECT_EQ(fields[13], "P200");
+    EXPECT_EQ(fields[14], "127.01") << "the \"경도\" column first";
+    EXPECT_EQ(fields[15], "37.49");
+    EXPECT_EQ(fields[22], "12");
+
+    EXPECT_EQ(app::SessionField(session_, 8), Cp949("이서연"));
+    EXPECT_EQ(app::SessionField(session_, 15), "P200");
+    EXPECT_EQ(app::SessionField(session_, 28), "Y");
+    orders.RefreshFromSession();
+    EXPECT_EQ(orders.edit(QStringLiteral("주문자"))->text(), QStringLiteral("이서연"));
+    EXPECT_EQ(orders.originEdit()->text(), QStringLiteral("교대역"))
+        << "the origin follows the new base place";
+    EXPECT_EQ(orders.form().origin[clients::client_field::kPlaceCode], "P200");
+}
+
+TEST_F(AccountTabTest, AChangedPasswordIsAskedForTwice) {
+    StartWith(Answer('S', ""));
+    CTab2Customer tab(context_, nullptr);
+    tab.edit(QStringLiteral("비밀번호"))->setText(QStringLiteral("new-pw"));
+    tab.askPasswordAgain = [] { return std::optional<QString>(QStringLiteral("new-pv")); };
+    tab.OnBnClickedButtonOk();
+    EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("비밀번호가 일치하지 않습니다.\n다시 입력하세요.")});
+    tab.askPasswordAgain = [] { return std::optional<QString>(); };
+    tab.OnBnClickedButtonOk();
+    EXPECT_TRUE(Updates().empty()) << "nothing sent until both agree";
+    tab.askPasswordAgain = [] { return std::optional<QString>(QStringLiteral("new-pw")); };
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u);
+    EXPECT_EQ(protocol::SplitFields(Updates()[0].body, '\x01')[4], "new-pw");
+    EXPECT_EQ(app::SessionField(session_, 5), "new-pw");
+}
+
+TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
+    StartWith(Answer('X', Cp949("기준동을 확인하세요.")));
+    CTab2Customer tab(context_, nullptr);
+    tab.edit(QStringLiteral("사용자"))->setText(QStringLiteral("이서연"));
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text,
+              QStringLiteral("사용자 정보를 업데이트하지 못했습니다!!!\n기준동을 확인하세요."));
+    EXPECT_EQ(app::SessionField(session_, 8), Cp949("김민준"));
+    EXPECT_EQ(tab.edit(QStringLiteral("사용자"))->text(), QStringLiteral("이서연"))
+        << "the edits keep what was typed";
+}
+
+}  // namespace
+}  // namespace account
