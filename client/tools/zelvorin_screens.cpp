@@ -15,6 +15,8 @@
 #include "app/clogindlg.h"
 #include "app/cmerintaapp.h"
 #include "app/cmerintadlg.h"
+#include "account/accountform.h"
+#include "account/ctab2customer.h"
 #include "app/displaytext.h"
 #include "app/qtmessageboxes.h"
 #include "app/servicereply.h"
@@ -213,6 +215,20 @@ int main(int argc, char** argv) {
                                            100);
         search.show();
         ok &= Save(search, out, QStringLiteral("customer-search.png"));
+    }
+
+    // The account tab's confirmation and the second asking of a changed password.
+    {
+        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        auto confirm = real.Build(app::FromCp949(account::ConfirmationText(account::LoadValues(main.loginState().session))),
+                                  app::BoxIcon::Information, app::BoxButtons::YesNo);
+        confirm->show();
+        ok &= Save(*confirm, out, QStringLiteral("box-account-confirm.png"));
+        WhenModal<QDialog>([&](QDialog* dialog) {
+            ok &= Save(*dialog, out, QStringLiteral("account-password-again.png"));
+            dialog->reject();
+        });
+        account::AskPasswordAgain(&main);
     }
 
     // The history tab: sixty days of demo orders, the period menu, a failure, a live mark and a slip.
