@@ -31,6 +31,7 @@ std::string_view Trim(std::string_view s) {
 
 struct Line {
     std::string text;  // without the line end
+    std::string eol;   // the line end as the file had it: "\r\n", "\n", or none for an unended last line
 };
 
 struct ParsedLine {
@@ -70,8 +71,15 @@ bool ReadLines(const std::string& path, std::vector<Line>& lines, bool& crlf) {
         std::size_t nl = all.find('\n', pos);
         std::size_t end = nl == std::string::npos ? all.size() : nl;
         std::string text = all.substr(pos, end - pos);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        lines.push_back({std::move(text)});
+        std::string eol;
+        if (nl != std::string::npos) {
+            eol = "\n";
+            if (!text.empty() && text.back() == '\r') {
+                text.pop_back();
+                eol = "\r\n";
+            }
+        }
+        lines.push_back({std::move(text), std::move(eol)});
         pos = nl == std::string::npos ? all.size() : nl + 1;
     }
     return true;
@@ -135,6 +143,8 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     bool crlf = false;
     ReadLines(path, lines, crlf);
     const std::string entry = std::string(key) + "=" + std::string(value);
+    // Lines of ours end as the file's lines mostly do; every other line keeps its bytes.
+    const std::string eol = crlf ? "\r\n" : "\n";
 
     std::size_t sectionAt = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -145,9 +155,9 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         }
     }
     if (sectionAt == lines.size()) {
-        if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({""});
-        lines.push_back({"[" + std::string(section) + "]"});
-        lines.push_back({entry});
+        if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", eol});
+        lines.push_back({"[" + std::string(section) + "]", eol});
+        lines.push_back({entry, eol});
     } else {
         std::size_t insertAt = sectionAt + 1;
         bool replaced = false;
@@ -161,14 +171,14 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
             }
             if (!Trim(lines[i].text).empty()) insertAt = i + 1;
         }
-        if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), {entry});
+        if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), {entry, eol});
     }
 
-    const char* eol = crlf ? "\r\n" : "\n";
     std::string out;
-    for (const Line& line : lines) {
-        out += line.text;
-        out += eol;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i].text;
+        // A line that ended the file without a line end gets one only when something now follows it.
+        out += lines[i].eol.empty() && i + 1 < lines.size() ? eol : lines[i].eol;
     }
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {

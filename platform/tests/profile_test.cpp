@@ -80,6 +80,25 @@ TEST_F(ProfileTest, WriteKeepsEveryOtherLine) {
               "AUTO_SAVE=EF\r\nX=1\r\n\r\n[THIRD]\r\nK=w\r\n");
 }
 
+TEST_F(ProfileTest, WriteKeepsOtherLinesByteForByteWhateverTheirEndings) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"bare carriage returns", std::string("[S]\r\rA=1"), "[S]\r\rA=1\n\n[T]\nK=v\n"},
+        {"mixed endings", "[S]\r\nA=1\nB=2\r\n", "[S]\r\nA=1\nB=2\r\n\r\n[T]\r\nK=v\r\n"},
+        {"last line unended", "[T]\nA=1", "[T]\nA=1\nK=v\n"},
+        {"a CR before the LF", "[T]\r\r\nA=1\r\n", "[T]\r\r\nA=1\r\nK=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        Write(c.before);
+        ASSERT_TRUE(platform::WriteProfileString(path_, "T", "K", "v")) << c.name;
+        EXPECT_EQ(Read(), c.after) << c.name;
+        EXPECT_EQ(platform::GetProfileString(path_, "T", "K", "", 50), "v") << c.name;
+    }
+}
+
 TEST_F(ProfileTest, WriteIntoUnwritableFolderFails) {
     EXPECT_FALSE(platform::WriteProfileString((dir_ / "missing" / "x.ini").string(), "S", "K", "V"));
 }

@@ -33,6 +33,11 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+std::string_view TrimEnd(std::string_view s) {
+    auto last = s.find_last_not_of(" \t\v\f");
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
 // Leading decimal digits; a number beyond the 32-bit range stops at its largest value.
 std::int32_t LeadingNumber(std::string_view s) {
     std::int64_t n = 0;
@@ -83,7 +88,9 @@ FileList ParseServerList(std::string_view text, const VersionMap& local) {
         if (bar2 == std::string_view::npos) continue;
         CUpdateFileInfo e;
         e.name = std::string(piece.substr(0, bar1));
-        e.version = std::string(piece.substr(bar1 + 1, bar2 - bar1 - 1));
+        // Blanks at the end of a version would not survive the version file (its lines are read trimmed):
+        // the file would look changed at every start.
+        e.version = std::string(TrimEnd(piece.substr(bar1 + 1, bar2 - bar1 - 1)));
         std::string_view after = piece.substr(bar2 + 1);
         e.size = LeadingNumber(after);
         // An optional hash after the size; older updaters stop reading at the size.

@@ -1,5 +1,7 @@
 #include "safepath.h"
 
+#include "platform/cp949.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +27,9 @@ bool IsInside(const std::string& real, const std::string& realRoot) {
 
 bool IsSafeRelativeName(std::string_view name) {
     if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    // A name the version file cannot hold exactly would come back as another name (or as the same name
+    // as another file), and a file that failed could then look installed.
+    if (!platform::Utf8ToCp949(name)) return false;
     for (char c : name)
         if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     std::size_t start = 0;

@@ -6,7 +6,8 @@
 namespace updater {
 
 // A relative name with "/" between folders and a file name at the end; false for an absolute name, a
-// ".." part, a backslash, a control character or a name that ends in a folder.
+// ".." part, a backslash, a control character, a name that ends in a folder, or one with a character
+// that CP949 (the version file's code page) cannot hold.
 bool IsSafeRelativeName(std::string_view name);
 
 // Creates the folders of relativeFolder (parts joined by "/") under root, which ends with "/". A part

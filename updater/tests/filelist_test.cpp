@@ -131,6 +131,18 @@ TEST(ServerList, OptionalHashIsTakenInEitherCaseAndAnythingElseIsMarkedUnverifie
     }
 }
 
+TEST(VersionFile, WhatIsWrittenReadsBackEqual) {
+    // Versions ending in blanks, names with blanks inside: the version file must give back what was listed.
+    const FileList list = ParseServerList("cap\na|1 |3\nb|2\t|3\nc d|3\v\f|3\ne| 4|3\n", {});
+    const VersionMap back = ParseVersionText(VersionFileBytes(list.entries));
+    ASSERT_EQ(back.size(), list.entries.size());
+    for (const auto& e : list.entries) {
+        ASSERT_EQ(back.count(e.name), 1u) << e.name;
+        EXPECT_EQ(back.at(e.name), e.version) << e.name;
+    }
+    EXPECT_EQ(ParseServerList("cap\na|1 |3\n", back).updateCount, 0) << "nothing to fetch again";
+}
+
 TEST(VersionFile, BytesListKeptEntriesInCp949WithLf) {
     std::vector<CUpdateFileInfo> entries(3);
     entries[0].name = "a.dll", entries[0].version = "1";

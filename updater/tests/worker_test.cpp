@@ -218,6 +218,17 @@ TEST_F(WorkerTest, UpperCaseHashIsCheckedAndAHashOfAnotherFormIsLoggedAsUnverifi
         << Log();
 }
 
+TEST_F(WorkerTest, NamesThatCp949CannotHoldFailAndAreNeverWritten) {
+    // Two names whose only difference is a byte that is not CP949: kept as they are, both would come
+    // back as the same name.
+    server.Put("tessaroCustPC.list", "cap\nx\x80.dll|1|3\nx\xFF.dll|1|3\nok.dll|1|3\n");
+    Publish("ok.dll", "ok!");
+    Run();
+    EXPECT_EQ(Installed("ok.dll"), "ok!");
+    EXPECT_EQ(ReadFile(dir.path() + "version.dat"), "ok.dll|1\n");
+    EXPECT_EQ(Statuses()[2].rfind("잘못된 파일 이름: x", 0), 0u) << Statuses()[2];
+}
+
 TEST_F(WorkerTest, LinkInsideTheFolderCannotLeadOutside) {
     test::TempDir outside;
     ASSERT_EQ(::symlink(outside.path().c_str(), (dir.path() + "link").c_str()), 0);
