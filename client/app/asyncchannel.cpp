@@ -67,6 +67,7 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
             else
                 text.assign(body);
             later([this, packet, type, status, text = std::move(text), last] {
+                server_.Observe(true);
                 if (last) Finish(packet);
                 emit replied(type, status, text, last);
             });
@@ -75,6 +76,7 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
         case WM_NET_MESSAGE: {
             std::string text = lparam ? std::string(reinterpret_cast<const char*>(lparam)) : std::string();
             later([this, packet, text = std::move(text)] {
+                server_.Observe(true);
                 Finish(packet);
                 emit serverMessage(text);
             });
@@ -82,6 +84,7 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
         }
         case WM_NET_FAILED:
             later([this, packet] {
+                server_.Observe(false);
                 Finish(packet);
                 emit failed();
             });

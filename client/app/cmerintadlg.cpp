@@ -104,6 +104,23 @@ void CMerintaDlg::SetUpWindow() {
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
     tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
     tabs_->setCurrentIndex(0);
+    // How the connection was last found, beside the tabs; the requests tell it, nothing polls.
+    link_ = new QLabel(tabs_);
+    link_->setContentsMargins(0, 0, 6, 0);
+    tabs_->setCornerWidget(link_, Qt::TopRightCorner);
+    auto showLink = [this](ServerConnection::Link link) {
+        const bool down = link == ServerConnection::Link::Down;
+        link_->setText(down ? QStringLiteral("● 연결 끊김") : QStringLiteral("● 연결됨"));
+        link_->setStyleSheet(down ? QStringLiteral("color: #b3261e;") : QStringLiteral("color: #2e7d32;"));
+        const QString detail = down
+                                   ? QStringLiteral("서버와 연결이 끊겼습니다. 다음 요청 때 다시 연결합니다.")
+                                   : QStringLiteral("서버에 연결되어 있습니다.");
+        link_->setToolTip(detail);
+        link_->setAccessibleName(detail);
+    };
+    showLink(server_.link() == ServerConnection::Link::Down ? ServerConnection::Link::Down
+                                                            : ServerConnection::Link::Up);
+    server_.SetLinkObserver(showLink);
     connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);
     OnTabChanged(0);
     tabs_->setGeometry(rect());

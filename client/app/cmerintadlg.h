@@ -2,6 +2,7 @@
 // The client's one top-level window. It owns everything that lives for the whole run: the server
 // connection (with the pending asynchronous requests and their notification targets), the login and
 // session, the basic-data tables, the fonts and the tab pages.
+#include <QLabel>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ class CMerintaDlg final : public QWidget {
     LoginState& loginState() { return state_; }
     const BasicData& tables() const { return tables_; }
     TabControl* tabControl() const { return tabs_; }
+    // The connection state shown beside the tabs.
+    QLabel* linkLabel() const { return link_; }
     // Null until the window is set up after the login.
     AppContext* context() const { return context_.get(); }
     std::string SettingsPath() const;
@@ -66,6 +69,7 @@ class CMerintaDlg final : public QWidget {
     AppFonts fonts_;
     std::unique_ptr<AppContext> context_;
     TabControl* tabs_ = nullptr;
+    QLabel* link_ = nullptr;
 };
 
 }  // namespace app

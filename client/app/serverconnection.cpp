@@ -52,13 +52,23 @@ void ServerConnection::Close() {
     }
     targets_.Clear();
     pending_.Clear();
+    // Whatever showed the state may go with the window now.
+    linkObserver_ = nullptr;
 }
 
 bool ServerConnection::Connect(LoginInfo& login, SessionRecord& session) {
     if (!handle_) return false;
     bool connected = false;
     RunWithoutInput([&] { connected = net_Connect(handle_, &login, &session, nullptr) != 0; });
+    if (connected) Observe(true);
     return connected;
+}
+
+void ServerConnection::Observe(bool reached) {
+    const Link now = reached ? Link::Up : Link::Down;
+    if (now == link_) return;
+    link_ = now;
+    if (linkObserver_) linkObserver_(link_);
 }
 
 std::string ServerConnection::LastError() const {
@@ -85,6 +95,7 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
             }
         });
     }
+    if (handle_) Observe(result.delivered);
     if (!result.delivered) {
         if (report == FailureReport::ErrorWithRequest)
             boxes_.Tell(TransportErrorText(method, request), icon);

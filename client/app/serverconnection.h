@@ -3,6 +3,7 @@
 // worker and the notification targets of the screens. The main window owns it and closes it once;
 // screens reach it only through Services.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ class ServerConnection final : public Services {
     // targets and the pending packets. Later calls fail as transport failures. Safe to call again.
     void Close();
 
+    // Whether the last exchange reached the server, as the requests find it (no traffic of its own): a
+    // request that went through says yes, a transport failure no. The library reconnects at the next
+    // request by itself.
+    enum class Link { Unknown, Up, Down };
+    Link link() const { return link_; }
+    void SetLinkObserver(std::function<void(Link)> observer) { linkObserver_ = std::move(observer); }
+    void Observe(bool reached);
+
     std::size_t PendingCount() const { return pending_.size(); }
     std::size_t WaitingNotifications() const { return targets_.WaitingCalls(); }
 
@@ -49,6 +58,8 @@ class ServerConnection final : public Services {
     NetHandle handle_ = nullptr;
     PendingRequests pending_;
     NetTargets targets_;
+    Link link_ = Link::Unknown;
+    std::function<void(Link)> linkObserver_;
 };
 
 }  // namespace app

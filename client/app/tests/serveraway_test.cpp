@@ -1,0 +1,112 @@
+// The client when the server goes away and comes back: requests fail with their own messages and never
+// hang, the next request after the server is back goes through without a new login, and the window
+// shows what the requests found.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <csignal>
+
+#include "app/cmerintadlg.h"
+#include "app/tabcontrol.h"
+#include "clients/cpopupcustomermanage.h"
+#include "history/ctab4history.h"
+#include "platform/cp949.h"
+#include "protocol/services.h"
+#include "serverprocess.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::PeerReply;
+using testsupport::ScriptedPeer;
+
+class ServerAwayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start(ZELVORIN_ORDER_SERVER, folder_.path() + "orders.db"));
+        port_ = server_.port();
+        folder_.WriteServer(port_);
+    }
+    void Restart() {
+        ASSERT_TRUE(server_.Start(ZELVORIN_ORDER_SERVER, folder_.path() + "orders.db",
+                                  {"--port", std::to_string(port_)}));
+    }
+    static void WaitForSearch(history::CTab4History& tab) {
+        while (tab.search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    testsupport::TempWorkFolder folder_;
+    testsupport::RecordingBoxes boxes_;
+    ServerProcess server_;
+    int port_ = 0;
+};
+
+TEST_F(ServerAwayTest, AScreenRequestFailsWhileTheServerIsDownAndTheNextOneAfterItIsBackGoesThrough) {
+    app::CMerintaDlg main(boxes_, folder_.path());
+    ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
+
+    server_.Stop(SIGKILL);
+    clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
+    book.GetCustomerList();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(
+        boxes_.shown[0].text.startsWith(QStringLiteral("Error: CPopupCustomerManage::GetCustomerList ")));
+    EXPECT_EQ(book.listControl()->model()->rowCount(), 0);
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결 끊김"));
+
+    Restart();
+    book.GetCustomerList();
+    EXPECT_EQ(book.listControl()->model()->rowCount(), 50) << "reconnected without a new login";
+    EXPECT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
+}
+
+TEST_F(ServerAwayTest, AHistorySearchWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBackFillsTheList) {
+    app::CMerintaDlg main(boxes_, folder_.path());
+    ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
+    auto* tab = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
+    const std::time_t now = std::time(nullptr);
+    tab->pane()->SetPeriod(history::LocalDay(now - 30 * 86400), history::LocalDay(now));
+
+    server_.Stop(SIGKILL);
+    tab->OnBnClickedButtonSearch();
+    WaitForSearch(*tab);
+    EXPECT_TRUE(tab->pane()->statusLabel()->text().startsWith(QStringLiteral("조회하지 못했습니다: ")));
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결 끊김"));
+
+    Restart();
+    QTest::qWait(static_cast<int>(history::kClickGuardMs));
+    tab->OnBnClickedButtonSearch();
+    WaitForSearch(*tab);
+    EXPECT_GT(tab->list().shownCount(), 0u);
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST(ServerAwayMidStream, AHistoryCutOffBetweenTwoPartsEndsAsAFailureWithNothingCounted) {
+    testsupport::TempWorkFolder folder;
+    testsupport::RecordingBoxes boxes;
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const testsupport::PeerRequest& r) {
+        if (r.type != protocol::frametype::kHistory)
+            return PeerReply{false, 'S', ScriptedPeer::Rows({{"1", "A"}})};
+        PeerReply first{
+            false, 'S',
+            protocol::BuildHistoryPart(1, "C", ScriptedPeer::Rows({std::vector<std::string>(18, "9000")}))};
+        first.then = {ScriptedPeer::HangUp()};
+        return first;
+    });
+    folder.WriteServer(peer.port());
+    app::CMerintaDlg main(boxes, folder.path());
+    ASSERT_TRUE(testsupport::LogInThroughDialog(main, boxes));
+    main.FinishLogin();
+    auto* tab = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
+    tab->OnBnClickedButtonSearch();
+    while (tab->search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(tab->list().shownCount(), 0u) << "half a reply is not the answer";
+    EXPECT_EQ(tab->pane()->counter(5)->text(), QStringLiteral("0 원"));
+    EXPECT_TRUE(tab->pane()->statusLabel()->text().startsWith(QStringLiteral("조회하지 못했습니다: ")));
+}
+
+}  // namespace
