@@ -112,23 +112,35 @@ long NextCodePoint(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp949(std::string_view utf8) {
-    if (IsAscii(utf8)) return std::string(utf8);
+bool AppendCp949(std::string& out, std::string_view utf8) {
+    const std::size_t before = out.size();
+    std::size_t pos = 0;
+    // Plain ASCII goes across as it is.
+    while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+    out.append(utf8.data(), pos);
+    if (pos == utf8.size()) return true;
     const Table& table = Cp949Table();
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
+    while (pos < utf8.size()) {
         long cp = NextCodePoint(utf8, pos);
-        if (cp < 0) return std::nullopt;
+        std::uint16_t code = cp < 0x80 ? 0 : table.Encode(static_cast<std::uint32_t>(cp));
+        if (cp < 0 || (cp >= 0x80 && code == 0)) {
+            out.resize(before);
+            return false;
+        }
         if (cp < 0x80) {
             out += static_cast<char>(cp);
-            continue;
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
         }
-        std::uint16_t code = table.Encode(static_cast<std::uint32_t>(cp));
-        if (code == 0) return std::nullopt;
-        out += static_cast<char>(code >> 8);
-        out += static_cast<char>(code & 0xFF);
     }
+    return true;
+}
+
+std::optional<std::string> Utf8ToCp949(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    if (!AppendCp949(out, utf8)) return std::nullopt;
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <string>
+#include <utility>
 
 namespace server {
 
@@ -21,7 +22,28 @@ Database::Database(const std::string& path) {
 }
 
 Database::~Database() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Database::TakeStatement(std::string_view sql) {
+    auto it = statements_.find(std::string(sql));
+    if (it != statements_.end() && it->second) return std::exchange(it->second, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        Fail("prepare");
+    return stmt;
+}
+
+void Database::GiveBack(std::string_view sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    sqlite3_stmt*& slot = statements_[std::string(sql)];
+    // The same text in use twice at once: the second one goes.
+    if (slot)
+        sqlite3_finalize(stmt);
+    else
+        slot = stmt;
 }
 
 void Database::Exec(std::string_view sql) {

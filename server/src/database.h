@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace server {
 
@@ -23,6 +24,10 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     sqlite3* handle() const { return db_; }
+    // Prepared statements are kept for the next use of the same text: preparing one costs more than a
+    // whole indexed lookup. A statement taken is the caller's until it is given back.
+    sqlite3_stmt* TakeStatement(std::string_view sql);
+    void GiveBack(std::string_view sql, sqlite3_stmt* stmt);
     void Exec(std::string_view sql);
     int UserVersion();
     void SetUserVersion(int version);
@@ -30,6 +35,7 @@ class Database {
 
   private:
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace server

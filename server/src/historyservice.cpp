@@ -80,8 +80,7 @@ void HistoryService::Search(const Session& session, std::string_view body, const
         rowCount = 0;
         return protocol::BuildHistoryPart(++partNo, flag, list);
     };
-    std::vector<std::string> cells(kHistoryColumns);
-    book_.History(session.customerId, range->first, range->second, [&](const HistoryRow& r) {
+    book_.History(session.customerId, range->first, range->second, [&](const HistoryView& r) {
         if (held) {
             if (!sink(Reply::Success(std::move(*held)))) {
                 peerGone = true;
@@ -89,8 +88,12 @@ void HistoryService::Search(const Session& session, std::string_view body, const
             }
             held.reset();
         }
-        for (std::size_t i = 0; i < kHistoryColumns; ++i) cells[i] = ToWire(RowField(r[i]));
-        protocol::AppendRow(rows, cells);
+        // Each text goes from the query's row straight into the part.
+        for (std::size_t i = 0; i < kHistoryColumns; ++i) {
+            if (i) rows.push_back(protocol::kRowFieldSep);
+            AppendWireField(rows, r[i]);
+        }
+        rows.push_back(protocol::kFieldSep);
         if (++rowCount == partRows_) held = frame(protocol::kMorePartsFlag);
         return true;
     });

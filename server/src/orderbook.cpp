@@ -1,5 +1,7 @@
 #include "orderbook.h"
 
+#include <charconv>
+#include <cstdio>
 #include <ctime>
 
 #include "statement.h"
@@ -14,6 +16,37 @@ std::string FormatLocalTime(std::int64_t seconds) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
+}
+
+std::string_view LocalTimeText::Format(std::int64_t seconds) {
+    // Rows come in time order, many of a day: the date is worked out once a day, the time of day by
+    // arithmetic (local time runs on from midnight as long as the day has no clock change).
+    if (seconds < dayStart_ || seconds >= dayStart_ + 86400) {
+        std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        dayStart_ = seconds - (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+        std::strftime(text_, sizeof text_, "%Y-%m-%d ", &tm);
+        std::tm next = tm;
+        next.tm_mday += 1;
+        next.tm_hour = next.tm_min = next.tm_sec = 0;
+        next.tm_isdst = -1;
+        // A day that is not 24 hours long (a clock change) is formatted the slow way throughout.
+        if (std::mktime(&next) - dayStart_ != 86400) {
+            dayStart_ = kNoDay;
+            std::strftime(text_, sizeof text_, "%Y-%m-%d %H:%M:%S", &tm);
+            return text_;
+        }
+    }
+    const std::int64_t s = seconds - dayStart_;
+    const int parts[3] = {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                          static_cast<int>(s % 60)};
+    for (int k = 0; k < 3; ++k) {
+        text_[11 + 3 * k] = static_cast<char>('0' + parts[k] / 10);
+        text_[12 + 3 * k] = static_cast<char>('0' + parts[k] % 10);
+        if (k < 2) text_[13 + 3 * k] = ':';
+    }
+    return std::string_view(text_, 19);
 }
 
 const char* StateName(OrderState state) {
@@ -72,7 +105,7 @@ void OrderBook::MarkCompleted(std::int64_t orderNo, std::int64_t when) {
 }
 
 void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t to,
-                        const std::function<bool(const HistoryRow&)>& row) {
+                        const std::function<bool(const HistoryView&)>& row) {
     Statement st(
         db_,
         "SELECT accepted_at, state, payment_name, orderer, o_company, o_display, o_area3, o_address, "
@@ -80,26 +113,31 @@ void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t
         "message, reservation FROM orders WHERE customer_id = ? AND accepted_at BETWEEN ? AND ? "
         "ORDER BY accepted_at DESC, order_no DESC");
     st.Bind(1, customerId).Bind(2, from).Bind(3, to);
-    HistoryRow r;
+    // The texts point into the statement's own column buffers; only the computed ones need room.
+    HistoryView r;
+    LocalTimeText accepted;
+    char amounts[3][24];
     auto place = [&](int display, int area3) {
         std::string_view d = st.TextView(display);
-        return std::string(d.empty() ? st.TextView(area3) : d);
+        return d.empty() ? st.TextView(area3) : d;
     };
     while (st.Step()) {
-        r[0] = FormatLocalTime(st.Int(0));
+        r[0] = accepted.Format(st.Int(0));
         r[1] = StateName(static_cast<OrderState>(st.Int(1)));
-        r[2] = st.Text(2);
-        r[3] = st.Text(3);
-        r[4] = st.Text(4);
+        r[2] = st.TextView(2);
+        r[3] = st.TextView(3);
+        r[4] = st.TextView(4);
         r[5] = place(5, 6);
-        r[6] = st.Text(7);
-        r[7] = st.Text(8);
+        r[6] = st.TextView(7);
+        r[7] = st.TextView(8);
         r[8] = place(9, 10);
-        r[9] = st.Text(11);
-        r[10] = std::to_string(st.Int(12));
-        r[11] = std::to_string(st.Int(13));
-        r[12] = std::to_string(st.Int(14));
-        for (int c = 15; c <= 19; ++c) r[static_cast<std::size_t>(c - 2)] = st.Text(c);
+        r[9] = st.TextView(11);
+        for (int k = 0; k < 3; ++k) {
+            const char* end = std::to_chars(amounts[k], amounts[k] + sizeof amounts[k], st.Int(12 + k)).ptr;
+            r[static_cast<std::size_t>(10 + k)] =
+                std::string_view(amounts[k], static_cast<std::size_t>(end - amounts[k]));
+        }
+        for (int c = 15; c <= 19; ++c) r[static_cast<std::size_t>(c - 2)] = st.TextView(c);
         if (!row(r)) break;
     }
 }

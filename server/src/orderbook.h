@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database.h"
@@ -34,11 +36,24 @@ struct Rider {
 };
 
 using protocol::kHistoryColumns;
-using HistoryRow = std::array<std::string, kHistoryColumns>;
+// A history row's texts, valid during the call that hands them over.
+using HistoryView = std::array<std::string_view, kHistoryColumns>;
+
+// "%Y-%m-%d %H:%M:%S" of many times in a row without a time zone lookup for each.
+class LocalTimeText {
+  public:
+    std::string_view Format(std::int64_t seconds);
+
+  private:
+    static constexpr std::int64_t kNoDay = std::numeric_limits<std::int64_t>::min() / 2;
+    std::int64_t dayStart_ = kNoDay;
+    char text_[32] = {};
+};
 
 class OrderBook {
   public:
     explicit OrderBook(Database& db) : db_(db) {}
+    Database& database() const { return db_; }
 
     // Stores the order and returns its number once the commit is on disk.
     std::int64_t Insert(const NewOrder& order);
@@ -48,7 +63,7 @@ class OrderBook {
     // Orders of the customer accepted in [from, to] (seconds), newest first, one call per row. The
     // callback returns false to stop early.
     void History(std::int64_t customerId, std::int64_t from, std::int64_t to,
-                 const std::function<bool(const HistoryRow&)>& row);
+                 const std::function<bool(const HistoryView&)>& row);
 
     // Moves orders on: accepted ones older than `stepSeconds` get a rider, dispatched ones older than
     // that are completed. Returns how many orders changed.

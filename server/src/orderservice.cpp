@@ -1,5 +1,6 @@
 #include "orderservice.h"
 
+#include "groupcommit.h"
 #include "protocol/rowlist.h"
 #include "requestfields.h"
 #include "tariff.h"
@@ -88,7 +89,12 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     o.cash = *paymentName == "현금" ? o.fee : 0;
     o.card = *paymentName == "카드" ? o.fee : 0;
 
-    std::int64_t orderNo = book_.Insert(o);
+    // Committed together with the orders other connections place at the same moment; the reply goes out
+    // only once the commit holding this order is on disk.
+    std::int64_t orderNo = 0;
+    GroupCommit::For(book_.database()).Run(book_.database(), [&](Database& db) {
+        orderNo = OrderBook(db).Insert(o);
+    });
     return Reply::Success(protocol::BuildRowList({{std::to_string(orderNo)}}));
 }
 

@@ -2,14 +2,10 @@
 
 namespace server {
 
-Statement::Statement(Database& db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-        SQLITE_OK)
-        db.Fail("prepare");
-}
+Statement::Statement(Database& db, std::string_view sql) : db_(db), sql_(sql), stmt_(db.TakeStatement(sql)) {}
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    db_.GiveBack(sql_, stmt_);
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {

@@ -40,6 +40,7 @@ class Statement {
 
   private:
     Database& db_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
     int next_ = 0;
 };

@@ -10,9 +10,13 @@ std::mutex& WriterMutex() {
 
 }  // namespace
 
+std::unique_lock<std::mutex> LockWriters() {
+    return std::unique_lock(WriterMutex());
+}
+
 Transaction::Transaction(Database& db) : db_(db) {
     if (!sqlite3_get_autocommit(db_.handle())) return;
-    lock_ = std::unique_lock(WriterMutex());
+    lock_ = LockWriters();
     db_.Exec("BEGIN IMMEDIATE");
     open_ = true;
 }

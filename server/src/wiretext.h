@@ -10,6 +10,8 @@ namespace server {
 // have a CP949 form; a text that somehow has none (a file edited by hand) keeps its ASCII and shows '?'
 // for every other byte rather than being dropped.
 std::string ToWire(std::string_view utf8);
+// What ToWire and RowField make of a text, appended to out without a copy of its own.
+void AppendWireField(std::string& out, std::string_view utf8);
 
 // UTF-8 of a received text, or nullopt when the bytes are not valid CP949 (a lossy conversion would
 // store something other than what the user typed).

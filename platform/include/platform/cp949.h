@@ -12,6 +12,8 @@
 namespace platform {
 
 std::optional<std::string> Utf8ToCp949(std::string_view utf8);
+// The same, appended to out; false (out unchanged) when the text has no CP949 form.
+bool AppendCp949(std::string& out, std::string_view utf8);
 std::string Cp949ToUtf8(std::string_view cp949);
 
 // For texts of our own source (message literals): they are known to be convertible.

@@ -1,0 +1,86 @@
+#include "groupcommit.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "transaction.h"
+
+namespace server {
+
+GroupCommit& GroupCommit::For(Database& db) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<GroupCommit>> shared;
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    const std::string key =
+        file && *file ? std::string(file) : "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&db));
+    std::lock_guard lock(mutex);
+    auto& slot = shared[key];
+    if (!slot) slot = std::make_unique<GroupCommit>();
+    return *slot;
+}
+
+void GroupCommit::Run(Database& db, const std::function<void(Database&)>& write) {
+    Job job{&write, nullptr, false};
+    std::unique_lock lock(mutex_);
+    queue_.push_back(&job);
+    while (!job.done) {
+        if (leading_) {
+            finished_.wait(lock);
+            continue;
+        }
+        leading_ = true;
+        std::deque<Job*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        Lead(db, batch);
+        lock.lock();
+        for (Job* j : batch) j->done = true;
+        ++commits_;
+        writes_ += batch.size();
+        leading_ = false;
+        finished_.notify_all();
+    }
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void GroupCommit::Lead(Database& db, std::deque<Job*>& batch) {
+    try {
+        // Other writers of the process (account updates, dispatch) wait their turn as with any transaction.
+        auto writers = LockWriters();
+        db.Exec("BEGIN IMMEDIATE");
+        try {
+            for (Job* j : batch) {
+                db.Exec("SAVEPOINT one_write");
+                try {
+                    (*j->write)(db);
+                    db.Exec("RELEASE one_write");
+                } catch (...) {
+                    j->error = std::current_exception();
+                    sqlite3_exec(db.handle(), "ROLLBACK TO one_write; RELEASE one_write", nullptr, nullptr,
+                                 nullptr);
+                }
+            }
+            db.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (...) {
+        // Nothing of this batch reached the disk: every write of it failed.
+        for (Job* j : batch)
+            if (!j->error) j->error = std::current_exception();
+    }
+}
+
+std::size_t GroupCommit::commits() const {
+    std::lock_guard lock(mutex_);
+    return commits_;
+}
+
+std::size_t GroupCommit::writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+}  // namespace server

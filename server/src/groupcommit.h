@@ -1,0 +1,46 @@
+#pragma once
+// Orders arriving together from several connections share one transaction, and so one wait for the
+// disk: the first writer to find no commit under way leads, takes every write queued by then, runs each
+// in a savepoint of its own on its connection, commits once, and wakes the others. Every caller returns
+// only after the commit that holds its write is durable; a write that throws is undone alone and its
+// caller gets the exception.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "database.h"
+
+namespace server {
+
+class GroupCommit {
+  public:
+    // The one of this process for the database the connection has open: its writers meet here. (A
+    // database in memory is a connection's own and shares with nobody.)
+    static GroupCommit& For(Database& db);
+
+    void Run(Database& db, const std::function<void(Database&)>& write);
+
+    // Transactions that held more than one write, and the writes they held, for the benchmarks.
+    std::size_t commits() const;
+    std::size_t writes() const;
+
+  private:
+    struct Job {
+        const std::function<void(Database&)>* write;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    void Lead(Database& db, std::deque<Job*>& batch);
+
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    std::deque<Job*> queue_;
+    bool leading_ = false;
+    std::size_t commits_ = 0;
+    std::size_t writes_ = 0;
+};
+
+}  // namespace server
