@@ -24,6 +24,7 @@
 
 #include "app/appcontext.h"
 #include "app/serverconnection.h"
+#include "benchwire.h"
 #include "history/ctab4history.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
@@ -42,30 +43,9 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-bool ReadExact(int fd, char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-std::string Frame(std::uint8_t type, std::uint8_t status, const std::string& body) {
-    const auto h = protocol::EncodeHeader({type, status, static_cast<std::uint32_t>(body.size())});
-    return std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body;
-}
+using benchwire::Frame;
+using benchwire::ReadExact;
+using benchwire::WriteAll;
 
 // The parts of the history as the server sends them, framed.
 std::vector<std::string> MakeParts() {

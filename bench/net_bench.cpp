@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchwire.h"
 #include "protocol/fields.h"
 #include "protocol/frame.h"
 #include "protocol/login.h"
@@ -27,30 +28,9 @@
 
 namespace {
 
-bool ReadExact(int fd, char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-std::string Frame(std::uint8_t type, std::uint8_t status, const std::string& body) {
-    auto h = protocol::EncodeHeader({type, status, static_cast<std::uint32_t>(body.size())});
-    return std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body;
-}
+using benchwire::Frame;
+using benchwire::ReadExact;
+using benchwire::WriteAll;
 
 // Greets, answers the login, then answers every frame at once with a fixed reply; one thread per
 // connection.
