@@ -38,7 +38,10 @@ CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::
     connect(search_.get(), &HistorySearch::started, this, &CTab4History::OnStarted);
     connect(search_.get(), &HistorySearch::finished, this, &CTab4History::OnFinished);
     connect(search_.get(), &HistorySearch::progress, this, [this](int percent) {
-        if (waitCursor_) pane_->SetStatus(QStringLiteral("조회 중입니다… %1%").arg(percent));
+        // A long history reports its progress thousands of times: the line follows a few times a second.
+        if (!waitCursor_ || (progressShown_.isValid() && !progressShown_.hasExpired(kProgressLineMs))) return;
+        progressShown_.start();
+        pane_->SetStatus(QStringLiteral("조회 중입니다… %1%").arg(percent));
     });
     connect(search_.get(), &HistorySearch::aboutToReplace, this, [this] {
         const QModelIndex current = control_->currentIndex();
@@ -96,6 +99,7 @@ void CTab4History::OnStarted() {
     if (search_->live() || waitCursor_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     waitCursor_ = true;
+    progressShown_.invalidate();
     pane_->SetStatus(QStringLiteral("조회 중입니다…"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The "접수이력" tab: past orders of a period with cash and card counters, exported to CSV, printed as
 // order slips, and (with "자동 조회") kept up to date while the user watches today's orders move on.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <set>
@@ -56,6 +57,8 @@ class CTab4History final : public QWidget {
     QSystemTrayIcon* tray_ = nullptr;
     std::set<std::size_t> marked_;
     bool waitCursor_ = false;
+    QElapsedTimer progressShown_;
+    static constexpr qint64 kProgressLineMs = 100;
     // What the user had selected and where the list was scrolled, kept across a live repeat.
     std::string selectedKey_;
     int scroll_ = 0;

@@ -115,22 +115,30 @@ bool ClickGuard::Accept() {
     return true;
 }
 
+namespace {
+
+void AddPayment(Totals& t, std::string_view cashText, std::string_view cardText) {
+    const std::int32_t cash = lists::CellInteger(cashText);
+    const std::int32_t card = lists::CellInteger(cardText);
+    if (cash != 0) ++t.cashCount, t.cashTotal += cash;
+    if (card != 0) ++t.cardCount, t.cardTotal += card;
+}
+
+}  // namespace
+
+void Totals::Add(const lists::RowStore& store, std::size_t from) {
+    for (std::size_t r = from; r < store.size(); ++r) AddPayment(*this, store.Cell(r, kCash), store.Cell(r, kCard));
+}
+
 Totals Totals::Of(const lists::ReportList& list) {
     Totals t;
-    auto add = [&t](std::string_view cashText, std::string_view cardText) {
-        const std::int32_t cash = lists::CellInteger(cashText);
-        const std::int32_t card = lists::CellInteger(cardText);
-        if (cash != 0) ++t.cashCount, t.cashTotal += cash;
-        if (card != 0) ++t.cardCount, t.cardTotal += card;
-    };
-    // Every row is shown (the history has no filter): the rows are read in store order, which is the
-    // order they lie in memory.
-    const lists::RowStore& store = list.store();
-    if (list.shownCount() == store.size()) {
-        for (std::size_t r = 0; r < store.size(); ++r) add(store.Cell(r, kCash), store.Cell(r, kCard));
+    // Every row shown (the history has no filter): the rows are read in store order, which is the order
+    // they lie in memory.
+    if (list.shownCount() == list.store().size()) {
+        t.Add(list.store(), 0);
         return t;
     }
-    for (std::size_t r = 0; r < list.shownCount(); ++r) add(list.Cell(r, kCash), list.Cell(r, kCard));
+    for (std::size_t r = 0; r < list.shownCount(); ++r) AddPayment(t, list.Cell(r, kCash), list.Cell(r, kCard));
     return t;
 }
 

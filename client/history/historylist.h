@@ -75,6 +75,8 @@ struct Totals {
     std::int64_t cardTotal = 0;
 
     static Totals Of(const lists::ReportList& list);
+    // Adds the store's rows from `from` on.
+    void Add(const lists::RowStore& store, std::size_t from);
     // The six counter texts (UTF-8): 현금 count and amount, 카드 count and amount, 합계 count and amount.
     std::array<std::string, 6> CounterTexts() const;
 };

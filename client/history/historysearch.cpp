@@ -17,12 +17,25 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
       guard_(clock),
       channel_(services.OpenChannel()),
       incoming_(model.list().columnCount()) {
+    // The worker waits while a reply is handed over: only the part's rows are copied then, and they are
+    // taken into the list after the worker has gone on to receive the next part.
     channel_->SetReplySink([this](int type, char status, std::string_view text) {
         if (type != protocol::frametype::kHistory || status != 'S') return;
         const protocol::HistoryPart part = protocol::SplitHistoryPart(text);
         std::string_view rows;
-        if (const std::size_t count = lists::RowListCount(part.rowList, rows))
-            incoming_.AppendRows(rows, count);
+        const std::size_t count = lists::RowListCount(part.rowList, rows);
+        if (!count) return;
+        std::string buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        buffer.assign(rows);
+        waiting_.push_back({std::move(buffer), count});
+        if (!takePosted_) {
+            takePosted_ = true;
+            QMetaObject::invokeMethod(this, [this] { TakeWaitingParts(); }, Qt::QueuedConnection);
+        }
     });
     connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
     connect(channel_.get(), &app::AsyncChannel::replied, this,
@@ -35,11 +48,30 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
 
 HistorySearch::~HistorySearch() = default;
 
+void HistorySearch::TakeWaitingParts() {
+    takePosted_ = false;
+    for (WaitingPart& part : waiting_) {
+        const std::size_t before = incoming_.size();
+        incoming_.AppendRows(part.rows, part.count);
+        incomingTotals_.Add(incoming_, before);
+        part.rows.clear();
+        if (spare_.size() < kSpareParts) spare_.push_back(std::move(part.rows));
+    }
+    waiting_.clear();
+}
+
+void HistorySearch::DropIncoming() {
+    incoming_.Clear();
+    incomingTotals_ = Totals{};
+    waiting_.clear();
+    spare_.clear();
+}
+
 HistorySearch::Start HistorySearch::Search(const SessionRecord& session, const Day& from, const Day& to,
                                            bool live) {
     if (running_) return Start::Running;
     if (!live && !guard_.Accept()) return Start::TooSoon;
-    incoming_.Clear();
+    DropIncoming();
     if (!channel_->Submit(protocol::packet::kHistory, HistoryRequest(session, from, to)))
         return Start::NotQueued;
     running_ = true;
@@ -57,6 +89,7 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
     }
     (void)status;  // a part that is not a success brings no rows and, being the last, ends the search
     if (!last) return;
+    TakeWaitingParts();
 
     // The old states, to tell a live view which orders moved on. Two rows that look the same cannot be
     // told apart: no change is reported for them.
@@ -72,7 +105,9 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
     emit aboutToReplace();
     model_.ReplaceRows(std::move(incoming_), sort_);
     incoming_ = lists::RowStore(list.columnCount());
-    totals_ = Totals::Of(list);
+    // Every row is shown (the history has no filter): the sums gathered part by part are the list's.
+    totals_ = list.shownCount() == list.store().size() ? incomingTotals_ : Totals::Of(list);
+    DropIncoming();
     if (live_) {
         std::unordered_map<std::string, int> seen;
         for (std::size_t r = 0; r < list.shownCount(); ++r) ++seen[RowKey(list, r)];
@@ -92,7 +127,7 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
 void HistorySearch::Fail(const QString& reason) {
     // Whatever came before the failure is not the answer to this search.
     model_.Clear();
-    incoming_.Clear();
+    DropIncoming();
     totals_ = Totals{};
     status_ = QStringLiteral("조회하지 못했습니다: ") +
               (reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason);

@@ -1,7 +1,7 @@
 #pragma once
 // One history search at a time through the library's worker: the parts of the reply are gathered as
-// they come (straight from each reply packet), the list takes them all at the last part and is sorted
-// once, and the totals follow. A failed search leaves an empty list, zero counters and a status text.
+// they come (while the worker already receives the next one), with their sums; the list takes them all
+// at the last part and is sorted once. A failed search leaves an empty list, zero counters and a status text.
 // A repeated search (the live view) keeps the old rows shown until the new ones are complete and tells
 // which orders changed their state.
 #include <QObject>
@@ -60,6 +60,17 @@ class HistorySearch final : public QObject {
 
   private:
     void OnReplied(int type, char status, bool last);
+    // Takes the parts copied from the replies into the incoming rows and their sums.
+    void TakeWaitingParts();
+    void DropIncoming();
+
+    struct WaitingPart {
+        std::string rows;  // the part's rows (CP949), without the count in front
+        std::size_t count;
+    };
+    // Buffers of parts already taken, kept for the next ones so that a long history is not copied
+    // into fresh memory part after part.
+    static constexpr std::size_t kSpareParts = 2;
     void Fail(const QString& reason);
 
     lists::ReportModel& model_;
@@ -67,6 +78,10 @@ class HistorySearch final : public QObject {
     ClickGuard guard_;
     std::unique_ptr<app::AsyncChannel> channel_;
     lists::RowStore incoming_;
+    Totals incomingTotals_;
+    std::vector<WaitingPart> waiting_;
+    std::vector<std::string> spare_;
+    bool takePosted_ = false;
     bool running_ = false;
     bool live_ = false;
     Totals totals_;

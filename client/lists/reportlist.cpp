@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -16,10 +17,27 @@ struct SortEntry {
     std::uint32_t row;
 };
 
+// Below this many entries a plain insertion sort is the quickest (and it is stable).
+constexpr std::size_t kInsertionMax = 24;
+
+template <typename Less>
+void InsertionSort(SortEntry* a, std::size_t n, Less less) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const SortEntry e = a[i];
+        std::size_t j = i;
+        for (; j > 0 && less(e, a[j - 1]); --j) a[j] = a[j - 1];
+        a[j] = e;
+    }
+}
+
 // Stable LSD radix sort on the key, ascending: equal keys keep their order. A key byte that is the same
 // in every entry costs no pass.
 void RadixSort(SortEntry* a, std::size_t n, std::vector<SortEntry>& scratch) {
     if (n < 2) return;
+    if (n <= kInsertionMax) {
+        InsertionSort(a, n, [](const SortEntry& x, const SortEntry& y) { return x.key < y.key; });
+        return;
+    }
     if (n < 256) {
         std::stable_sort(a, a + n, [](const SortEntry& x, const SortEntry& y) { return x.key < y.key; });
         return;
@@ -50,6 +68,12 @@ void RadixSort(SortEntry* a, std::size_t n, std::vector<SortEntry>& scratch) {
 
 // Eight bytes of a text from `at` on, big-endian, padded with zero bytes.
 std::uint64_t Word(std::string_view text, std::size_t at) {
+    if (at + 8 <= text.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        return w;
+    }
     unsigned char bytes[8] = {};
     if (at < text.size()) std::memcpy(bytes, text.data() + at, std::min<std::size_t>(8, text.size() - at));
     std::uint64_t w = 0;
@@ -57,29 +81,46 @@ std::uint64_t Word(std::string_view text, std::size_t at) {
     return w;
 }
 
-// The first words and the length of every text of a column, taken in one pass in store order, so that
-// the sort reads small arrays instead of jumping through the rows' texts.
+// The words and the length of every text of a column, taken in one pass in store order, so that the
+// sort reads small arrays instead of jumping through the rows' texts. The bytes that begin every text
+// alike (the year of a date, say) tell no two rows apart: the words start after them.
 class TextKeys {
   public:
     static constexpr std::size_t kWords = 3;
 
     TextKeys(const RowStore& store, std::size_t column, const std::vector<std::uint32_t>& rows)
         : store_(store), column_(column), lengths_(store.size()) {
+        if (!rows.empty()) {
+            const std::string_view first = store.Cell(rows.front(), column);
+            offset_ = first.size();
+            for (std::uint32_t row : rows) {
+                const std::string_view text = store.Cell(row, column);
+                std::size_t same = 0;
+                const std::size_t most = std::min(offset_, text.size());
+                while (same < most && text[same] == first[same]) ++same;
+                offset_ = same;
+                if (offset_ == 0) break;
+            }
+        }
         for (auto& w : words_) w.resize(store.size());
         for (std::uint32_t row : rows) {
             const std::string_view text = store.Cell(row, column);
             lengths_[row] = static_cast<std::uint32_t>(text.size());
-            for (std::size_t l = 0; l < kWords; ++l) words_[l][row] = Word(text, 8 * l);
+            for (std::size_t l = 0; l < kWords; ++l) words_[l][row] = Word(text, offset_ + 8 * l);
         }
     }
+    // Where the words begin in every text.
+    std::size_t offset() const { return offset_; }
     std::uint64_t WordAt(std::uint32_t row, std::size_t level) const {
-        return level < kWords ? words_[level][row] : Word(store_.Cell(row, column_), 8 * level);
+        return level < kWords ? words_[level][row] : Word(Text(row), offset_ + 8 * level);
     }
     std::size_t Length(std::uint32_t row) const { return lengths_[row]; }
+    std::string_view Text(std::uint32_t row) const { return store_.Cell(row, column_); }
 
   private:
     const RowStore& store_;
     std::size_t column_;
+    std::size_t offset_ = 0;
     std::vector<std::uint64_t> words_[kWords];
     std::vector<std::uint32_t> lengths_;
 };
@@ -93,11 +134,22 @@ void SortTexts(SortEntry* a, std::size_t n, std::size_t level, bool ascending,
         a[i].key = ascending ? w : ~w;
     }
     RadixSort(a, n, scratch);
-    const std::size_t end = 8 * (level + 1);
+    const std::size_t end = keys.offset() + 8 * (level + 1);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && a[j].key == a[i].key) ++j;
-        if (j - i > 1) {
+        if (j - i > 1 && j - i <= kInsertionMax) {
+            // A few texts alike so far: compared on what follows (a shorter text is less when the
+            // longer only goes on).
+            InsertionSort(a + i, j - i, [&](const SortEntry& x, const SortEntry& y) {
+                const std::string_view tx = keys.Text(x.row), ty = keys.Text(y.row);
+                const std::string_view rx = tx.size() > end ? tx.substr(end) : std::string_view();
+                const std::string_view ry = ty.size() > end ? ty.substr(end) : std::string_view();
+                if (rx.empty() && ry.empty())
+                    return ascending ? tx.size() < ty.size() : tx.size() > ty.size();
+                return ascending ? rx < ry : ry < rx;
+            });
+        } else if (j - i > 1) {
             bool longer = false, lengthsDiffer = false;
             const std::size_t first = keys.Length(a[i].row);
             for (std::size_t k = i; k < j; ++k) {

@@ -120,6 +120,10 @@ bool AppendCp949(std::string& out, std::string_view utf8) {
     out.append(utf8.data(), pos);
     if (pos == utf8.size()) return true;
     const Table& table = Cp949Table();
+    // A character never takes more bytes in CP949 than in UTF-8: room for all of it at once.
+    std::size_t at = out.size();
+    out.resize(at + (utf8.size() - pos));
+    char* dst = out.data();
     while (pos < utf8.size()) {
         long cp = NextCodePoint(utf8, pos);
         std::uint16_t code = cp < 0x80 ? 0 : table.Encode(static_cast<std::uint32_t>(cp));
@@ -128,12 +132,13 @@ bool AppendCp949(std::string& out, std::string_view utf8) {
             return false;
         }
         if (cp < 0x80) {
-            out += static_cast<char>(cp);
+            dst[at++] = static_cast<char>(cp);
         } else {
-            out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
+            dst[at++] = static_cast<char>(code >> 8);
+            dst[at++] = static_cast<char>(code & 0xFF);
         }
     }
+    out.resize(at);
     return true;
 }
 

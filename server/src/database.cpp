@@ -56,6 +56,17 @@ void Database::Exec(std::string_view sql) {
     }
 }
 
+void Database::Step(std::string_view sql) {
+    sqlite3_stmt* stmt = TakeStatement(sql);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::string msg = sqlite3_errmsg(db_);
+        GiveBack(sql, stmt);
+        throw DatabaseError(msg + " in: " + std::string(sql.substr(0, 80)));
+    }
+    GiveBack(sql, stmt);
+}
+
 int Database::UserVersion() {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) Fail("user_version");

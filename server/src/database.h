@@ -29,6 +29,9 @@ class Database {
     sqlite3_stmt* TakeStatement(std::string_view sql);
     void GiveBack(std::string_view sql, sqlite3_stmt* stmt);
     void Exec(std::string_view sql);
+    // Runs one statement without parameters through the kept statements (transaction control, which
+    // every order meets several times).
+    void Step(std::string_view sql);
     int UserVersion();
     void SetUserVersion(int version);
     [[noreturn]] void Fail(std::string_view what) const;

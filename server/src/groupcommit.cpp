@@ -48,20 +48,20 @@ void GroupCommit::Lead(Database& db, std::deque<Job*>& batch) {
     try {
         // Other writers of the process (account updates, dispatch) wait their turn as with any transaction.
         auto writers = LockWriters();
-        db.Exec("BEGIN IMMEDIATE");
+        db.Step("BEGIN IMMEDIATE");
         try {
             for (Job* j : batch) {
-                db.Exec("SAVEPOINT one_write");
+                db.Step("SAVEPOINT one_write");
                 try {
                     (*j->write)(db);
-                    db.Exec("RELEASE one_write");
+                    db.Step("RELEASE one_write");
                 } catch (...) {
                     j->error = std::current_exception();
                     sqlite3_exec(db.handle(), "ROLLBACK TO one_write; RELEASE one_write", nullptr, nullptr,
                                  nullptr);
                 }
             }
-            db.Exec("COMMIT");
+            db.Step("COMMIT");
         } catch (...) {
             sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -17,7 +17,7 @@ std::unique_lock<std::mutex> LockWriters() {
 Transaction::Transaction(Database& db) : db_(db) {
     if (!sqlite3_get_autocommit(db_.handle())) return;
     lock_ = LockWriters();
-    db_.Exec("BEGIN IMMEDIATE");
+    db_.Step("BEGIN IMMEDIATE");
     open_ = true;
 }
 
@@ -27,7 +27,7 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
     if (!open_) return;
-    db_.Exec("COMMIT");
+    db_.Step("COMMIT");
     open_ = false;
 }
 

@@ -200,26 +200,34 @@ TEST(ReportList, EqualKeysKeepStoreOrderInBothDirections) {
 
 TEST(ReportList, TextSortIsByteOrderOfCp949EvenPastLongSharedPrefixes) {
     const ListTraits traits = TestTraits();
-    ReportList list(traits);
-    std::mt19937 rng(11);
-    const std::string stems[] = {Cp949("서울특별시 강남구 역삼동 "), Cp949("서울특별시 강남구 "), "", "abc"};
-    std::vector<std::string> texts;
-    for (int i = 0; i < 400; ++i) {
-        std::string t = stems[rng() % 4];
-        for (int n = static_cast<int>(rng() % 4); n > 0; --n)
-            t += Cp949(i % 3 ? "가" : "나") + std::string(1, 'a' + rng() % 3);
-        if (i % 17 == 0) t.push_back('\0');
-        texts.push_back(t);
-        list.AppendRow({"", t, "", "", ""});
-    }
-    for (int direction : {1, 0}) {
-        list.Rebuild(SortState{1, direction});
-        std::vector<std::size_t> expected(texts.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
-        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-            return direction == 1 ? texts[a] < texts[b] : texts[b] < texts[a];
-        });
-        for (std::size_t r = 0; r < expected.size(); ++r) ASSERT_EQ(list.StoreRow(r), expected[r]) << r;
+    // Stems shared by some texts, and stems that begin every text (a year in front of every date), with
+    // texts that are no more than the shared part; trailing NULs are not the end of a text.
+    const std::vector<std::vector<std::string>> stemSets = {
+        {Cp949("서울특별시 강남구 역삼동 "), Cp949("서울특별시 강남구 "), "", "abc"},
+        {"2026-0", "2026-1", "2026-", "2026-12-31 23:5"},
+    };
+    for (const auto& stems : stemSets) {
+        ReportList list(traits);
+        std::mt19937 rng(11);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 1200; ++i) {
+            std::string t = stems[rng() % stems.size()];
+            for (int n = static_cast<int>(rng() % 4); n > 0; --n)
+                t += Cp949(i % 3 ? "가" : "나") + std::string(1, 'a' + rng() % 3);
+            if (i % 17 == 0) t.push_back('\0');
+            texts.push_back(t);
+            list.AppendRow({"", t, "", "", ""});
+        }
+        for (int direction : {1, 0}) {
+            list.Rebuild(SortState{1, direction});
+            std::vector<std::size_t> expected(texts.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                return direction == 1 ? texts[a] < texts[b] : texts[b] < texts[a];
+            });
+            for (std::size_t r = 0; r < expected.size(); ++r)
+                ASSERT_EQ(list.StoreRow(r), expected[r]) << stems[0] << " " << direction << " " << r;
+        }
     }
 }
 
