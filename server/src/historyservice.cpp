@@ -1,11 +1,21 @@
 #include "historyservice.h"
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "protocol/fields.h"
 #include "protocol/rowlist.h"
 #include "requestfields.h"
 #include "texts.h"
+#include "wiretext.h"
 
 namespace server {
 namespace {
@@ -39,6 +49,173 @@ std::optional<std::int64_t> NextDayStart(std::int64_t dayStart) {
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
+// The texts of up to a part's rows as the query gave them (UTF-8), held until they are written.
+class RowTexts {
+  public:
+    void Add(const HistoryView& r) {
+        for (std::string_view field : r) {
+            text_.append(field);
+            ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+        }
+        ++rows_;
+    }
+    std::size_t rows() const { return rows_; }
+    // Empties, keeping the room for the next part.
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+        rows_ = 0;
+    }
+    // Appends the rows in the wire form of a row list's rows.
+    void AppendWire(std::string& out) const {
+        std::size_t field = 0, begin = 0;
+        for (std::size_t row = 0; row < rows_; ++row) {
+            for (std::size_t i = 0; i < kHistoryColumns; ++i, ++field) {
+                if (i) out.push_back(protocol::kRowFieldSep);
+                AppendWireField(out, std::string_view(text_).substr(begin, ends_[field] - begin));
+                begin = ends_[field];
+            }
+            out.push_back(protocol::kFieldSep);
+        }
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+    std::size_t rows_ = 0;
+};
+
+// Writes the parts: a full part is held back until the next one shows that more follow, so that the
+// last part is always the one flagged "E" (and an exact multiple of the part size sends no empty part).
+// Parts may be queued from one thread and sent from another.
+class PartWriter {
+  public:
+    PartWriter(std::size_t partRows, const ReplySink& sink) : partRows_(partRows), sink_(sink) {}
+
+    // Writes the last rows (fewer than a part, perhaps none) and ends the history.
+    void Last(const RowTexts& rows) {
+        if (gone_) return;
+        if (held_ && rows.rows() == 0) {
+            std::string& h = *held_;
+            h[h.find(protocol::kFieldSep) + 1] = protocol::kLastPartFlag[0];
+            Send(std::move(h));
+            held_.reset();
+            return;
+        }
+        Full(rows, protocol::kLastPartFlag);
+        held_.reset();
+    }
+
+    // From the reading thread: false once the peer is gone (the query then stops).
+    bool Queue(RowTexts&& rows) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kQueued || stopped_; });
+        if (stopped_) return false;
+        queue_.push_back({std::move(rows), false});
+        ready_.notify_one();
+        return true;
+    }
+    void QueueLast(RowTexts&& rows) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(rows), true});
+        ready_.notify_one();
+    }
+    // An emptied batch of a part already sent, or a new one.
+    RowTexts Spare() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        RowTexts rows = std::move(spare_.back());
+        spare_.pop_back();
+        return rows;
+    }
+    // Ends the sending thread once what is queued is out (or at once after a failure).
+    void Close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_one();
+    }
+    // The sending thread's loop.
+    void SendQueued() {
+        for (;;) {
+            Queued next;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+                room_.notify_one();
+            }
+            try {
+                if (next.last)
+                    Last(next.rows);
+                else
+                    Full(next.rows, protocol::kMorePartsFlag);
+            } catch (...) {
+                error_ = std::current_exception();
+                gone_ = true;
+            }
+            if (!gone_) {
+                next.rows.Clear();
+                std::lock_guard lock(mutex_);
+                if (spare_.size() < kQueued) spare_.push_back(std::move(next.rows));
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                stopped_ = true;
+                queue_.clear();
+                room_.notify_one();
+                return;
+            }
+        }
+    }
+    void Rethrow() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    struct Queued {
+        RowTexts rows;
+        bool last = false;
+    };
+    static constexpr std::size_t kQueued = 4;
+
+    void Full(const RowTexts& rows, std::string_view flag) {
+        if (held_) {
+            Send(std::move(*held_));
+            held_.reset();
+            if (gone_) return;
+        }
+        std::string list = std::to_string(rows.rows());
+        list.push_back(protocol::kFieldSep);
+        rows.AppendWire(list);
+        std::string part = protocol::BuildHistoryPart(++partNo_, flag, list);
+        if (flag == protocol::kLastPartFlag)
+            Send(std::move(part));
+        else
+            held_ = std::move(part);
+    }
+    void Send(std::string part) {
+        if (!sink_(Reply::Success(std::move(part)))) gone_ = true;
+    }
+
+    std::size_t partRows_;
+    const ReplySink& sink_;
+    std::size_t partNo_ = 0;
+    std::optional<std::string> held_;
+    bool gone_ = false;
+    std::exception_ptr error_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<Queued> queue_;
+    std::vector<RowTexts> spare_;
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
 }  // namespace
 
 std::optional<std::pair<std::int64_t, std::int64_t>> DayRange(std::string_view start, std::string_view end) {
@@ -65,47 +242,36 @@ void HistoryService::Search(const Session& session, std::string_view body, const
         return;
     }
 
-    // A full part is held back until the next row shows that another part follows, so that the last
-    // part is always the one flagged "E" (and an exact multiple of partRows sends no empty part).
-    std::size_t partNo = 0;
-    std::string rows;
-    std::size_t rowCount = 0;
-    std::optional<std::string> held;
-    bool peerGone = false;
-    auto frame = [&](std::string_view flag) {
-        std::string list = std::to_string(rowCount);
-        list.push_back(protocol::kFieldSep);
-        list += rows;
-        rows.clear();
-        rowCount = 0;
-        return protocol::BuildHistoryPart(++partNo, flag, list);
+    // Rows go out in parts as the query yields them. A long history is read and written at once: this
+    // thread steps the query and hands each full part's texts over, a second thread converts them to
+    // the wire and sends them, in order. A history of one part never starts that thread.
+    PartWriter writer(partRows_, sink);
+    std::optional<std::thread> sender;
+    auto stopSender = [&] {
+        if (!sender) return;
+        writer.Close();
+        sender->join();
+        sender.reset();
     };
-    book_.History(session.customerId, range->first, range->second, [&](const HistoryView& r) {
-        if (held) {
-            if (!sink(Reply::Success(std::move(*held)))) {
-                peerGone = true;
-                return false;
-            }
-            held.reset();
-        }
-        // Each text goes from the query's row straight into the part.
-        for (std::size_t i = 0; i < kHistoryColumns; ++i) {
-            if (i) rows.push_back(protocol::kRowFieldSep);
-            AppendWireField(rows, r[i]);
-        }
-        rows.push_back(protocol::kFieldSep);
-        if (++rowCount == partRows_) held = frame(protocol::kMorePartsFlag);
-        return true;
-    });
-    if (peerGone) return;
-    if (held) {
-        // The held part turned out to be the last one: re-flag it.
-        std::string& h = *held;
-        h[h.find(protocol::kFieldSep) + 1] = protocol::kLastPartFlag[0];
-        sink(Reply::Success(std::move(h)));
+    RowTexts batch;
+    try {
+        book_.History(session.customerId, range->first, range->second, [&](const HistoryView& r) {
+            batch.Add(r);
+            if (batch.rows() < partRows_) return true;
+            if (!sender) sender.emplace([&writer] { writer.SendQueued(); });
+            return writer.Queue(std::exchange(batch, writer.Spare()));
+        });
+    } catch (...) {
+        stopSender();
+        throw;
+    }
+    if (!sender) {
+        writer.Last(batch);
         return;
     }
-    sink(Reply::Success(frame(protocol::kLastPartFlag)));
+    writer.QueueLast(std::move(batch));
+    stopSender();
+    writer.Rethrow();
 }
 
 }  // namespace server

@@ -349,6 +349,35 @@ TEST_F(ServicesTest, HistoryComesInPartsNewestFirstAndOnlyTheCustomersOwn) {
     EXPECT_TRUE(none[0].rows.empty());
 }
 
+TEST_F(ServicesTest, LongHistoryEndsOnItsLastRowAndStopsWhenThePeerGoes) {
+    auto demo = LoggedIn(kDemoLogin);
+    const std::string body = Body({"K0000001", "1000", "20001", "240301", "240515"});
+    std::size_t total = 0;
+    for (const auto& p : Parts(Send(demo, ft::kHistory, body))) total += p.rows.size();
+    ASSERT_GE(total, 4u);
+
+    // A part size that divides the result into several parts: the last full part is the "E" one.
+    const std::size_t size = total % 2 == 0 ? total / 2 : total;
+    for (std::size_t partRows : {std::size_t{1}, size}) {
+        router_ = std::make_unique<RequestRouter>(*db_, Settings(partRows));
+        auto parts = Parts(Send(demo, ft::kHistory, body));
+        ASSERT_EQ(parts.size(), total / partRows) << partRows;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].flag, i + 1 == parts.size() ? "E" : "C") << partRows;
+            EXPECT_EQ(parts[i].rows.size(), partRows);
+        }
+    }
+
+    // The peer goes away at the second part: nothing more is sent, and the router is free again.
+    router_ = std::make_unique<RequestRouter>(*db_, Settings(1));
+    std::size_t calls = 0;
+    std::uint8_t status = 0;
+    router_->Handle(
+        demo, ft::kHistory, body, [&](const Reply&) { return ++calls < 2; }, status);
+    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(Parts(Send(demo, ft::kHistory, body)).size(), total);
+}
+
 TEST_F(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
     auto s = LoggedIn(kDemoLogin);
     std::vector<std::string> f(s.session->fields.begin(), s.session->fields.begin() + 4);
