@@ -1,6 +1,7 @@
 // One history of a million rows in parts of 10,000, from the click on "조 회" to the populated, sorted
 // list of the real history tab, beside a raw socket reading and parsing the same bytes in the same run;
-// and how long the UI thread was ever kept from its events while the parts came in.
+// and how long the UI thread was ever kept from its events while the parts came in. The history comes
+// newest first, as the reference server sends it (the target), and once more in no order at all.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -47,19 +48,26 @@ using benchwire::Frame;
 using benchwire::ReadExact;
 using benchwire::WriteAll;
 
-// The parts of the history as the server sends them, framed.
-std::vector<std::string> MakeParts() {
+// The parts of the history as the server sends them, framed: newest first, as the reference server
+// sends a history, or in no order at all (every row then has to be sorted by the client).
+std::vector<std::string> MakeParts(bool newestFirst) {
     std::mt19937 rng(7);
     auto pick = [&](std::initializer_list<const char*> pool) {
         return platform::Cp949(*(pool.begin() + rng() % pool.size()));
     };
+    std::vector<std::string> dates(kRows);
+    for (auto& date : dates) {
+        char text[32];
+        std::snprintf(text, sizeof text, "2026-%02d-%02d %02d:%02d:%02d", int(1 + rng() % 12),
+                      int(1 + rng() % 28), int(rng() % 24), int(rng() % 60), int(rng() % 60));
+        date = text;
+    }
+    if (newestFirst) std::sort(dates.begin(), dates.end(), std::greater<>());
     std::vector<std::string> parts;
     for (int p = 0; p < kRows / kPartRows; ++p) {
         std::vector<std::vector<std::string>> rows;
         for (int i = 0; i < kPartRows; ++i) {
-            char date[32];
-            std::snprintf(date, sizeof date, "2026-%02d-%02d %02d:%02d:%02d", int(1 + rng() % 12),
-                          int(1 + rng() % 28), int(rng() % 24), int(rng() % 60), int(rng() % 60));
+            const std::string& date = dates[static_cast<std::size_t>(p * kPartRows + i)];
             const std::string fee = std::to_string(5000 + rng() % 80 * 500);
             const bool cash = rng() % 2;
             rows.push_back(
@@ -116,8 +124,15 @@ class PartsPeer {
         const std::string greeting = protocol::BuildGreeting("A1B2C3D4E5", NET_CLIENT_VERSION);
         WriteAll(fd, greeting.data(), greeting.size());
         std::string session;
-        for (int i = 1; i <= 28; ++i)
-            session += (i == 2 ? std::string("1000") : "F" + std::to_string(i)) + "\x01";
+        for (int i = 1; i <= 28; ++i) {
+            if (i == 2) {
+                session += "1000";
+            } else {
+                session += 'F';
+                session += std::to_string(i);
+            }
+            session += '\x01';
+        }
         bool login = true;
         for (;;) {
             std::uint8_t head[8];
@@ -196,83 +211,103 @@ class NoBoxes final : public app::MessageBoxes {
     app::BoxAnswer Show(const QString&, app::BoxIcon, app::BoxButtons) override { return app::BoxAnswer::Ok; }
 };
 
+struct Figures {
+    double full = 1e9, raw = 1e9, worstGapMs = 0;
+    std::size_t shown = 0, rawRows = 0, bytes = 0, parts = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     std::printf("building %d history rows in parts of %d...\n", kRows, kPartRows);
-    const auto parts = MakeParts();
-    std::size_t bytes = 0;
-    for (const auto& p : parts) bytes += p.size();
-    PartsPeer peer(parts);
-
     const auto work =
         std::filesystem::temp_directory_path() / ("history-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
     std::filesystem::current_path(work);
-    std::ofstream("Trovanex.ini") << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << peer.port() << "\r\n";
 
-    NoBoxes boxes;
-    app::ServerConnection server(boxes);
-    LoginInfo login{};
-    std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
-    std::snprintf(login.loginId, sizeof login.loginId, "bench");
-    std::snprintf(login.password, sizeof login.password, "bench");
-    SessionRecord session{};
-    std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
-    if (!server.Connect(login, session)) {
-        std::fprintf(stderr, "login failed\n");
-        return 1;
-    }
-    app::BasicData tables;
-    const app::AppFonts fonts = app::MakeAppFonts();
-    app::AppContext context{login, session, tables, boxes, server, fonts, work.string() + "/"};
+    Figures results[2];
+    const char* const orders[2] = {"newest first, as the reference server sends it", "in no order"};
+    for (int order = 0; order < 2; ++order) {
+        const auto parts = MakeParts(order == 0);
+        Figures& f = results[order];
+        f.parts = parts.size();
+        for (const auto& p : parts) f.bytes += p.size();
+        PartsPeer peer(parts);
+        std::ofstream("Trovanex.ini", std::ios::trunc)
+            << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << peer.port() << "\r\n";
 
-    double rawBest = 1e9, fullBest = 1e9, worstGapMs = 0;
-    std::size_t rawRows = 0, shown = 0;
-    for (int run = 0; run < 3; ++run) {
-        rawBest = std::min(rawBest, RawTransferAndParse(peer.port(), rawRows));
+        NoBoxes boxes;
+        app::ServerConnection server(boxes);
+        LoginInfo login{};
+        std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
+        std::snprintf(login.loginId, sizeof login.loginId, "bench");
+        std::snprintf(login.password, sizeof login.password, "bench");
+        SessionRecord session{};
+        std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
+        if (!server.Connect(login, session)) {
+            std::fprintf(stderr, "login failed\n");
+            return 1;
+        }
+        app::BasicData tables;
+        const app::AppFonts fonts = app::MakeAppFonts();
+        app::AppContext context{login, session, tables, boxes, server, fonts, work.string() + "/"};
 
-        history::CTab4History tab(context, nullptr);
-        tab.resize(840, 500);
-        tab.show();
-        QApplication::processEvents();
-        // The UI thread's longest stretch without handling its events while parts arrive.
-        QElapsedTimer sinceTick;
-        double gapMs = 0;
-        bool arriving = true;
-        QTimer tick;
-        tick.setInterval(2);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (arriving) gapMs = std::max(gapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
-        Clock::time_point lastPart;
-        QObject::connect(&tab.search(), &history::HistorySearch::aboutToReplace, [&] {
-            arriving = false;
-            lastPart = Clock::now();
-        });
-        tick.start();
-        sinceTick.start();
-        const auto t0 = Clock::now();
-        tab.OnBnClickedButtonSearch();
-        while (tab.search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        fullBest = std::min(fullBest, Seconds(t0));
-        std::printf("run %d: parts in after %.3f s, list sorted and shown %.3f s later\n", run + 1,
-                    std::chrono::duration<double>(lastPart - t0).count(), Seconds(lastPart));
-        worstGapMs = std::max(worstGapMs, gapMs);
-        shown = tab.list().shownCount();
+        std::printf("\nhistory %s:\n", orders[order]);
+        for (int run = 0; run < 3; ++run) {
+            f.raw = std::min(f.raw, RawTransferAndParse(peer.port(), f.rawRows));
+
+            history::CTab4History tab(context, nullptr);
+            tab.resize(840, 500);
+            tab.show();
+            QApplication::processEvents();
+            // The UI thread's longest stretch without handling its events while parts arrive.
+            QElapsedTimer sinceTick;
+            double gapMs = 0;
+            bool arriving = true;
+            QTimer tick;
+            tick.setInterval(2);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                if (arriving) gapMs = std::max(gapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+                sinceTick.restart();
+            });
+            Clock::time_point lastPart;
+            QObject::connect(&tab.search(), &history::HistorySearch::aboutToReplace, [&] {
+                arriving = false;
+                lastPart = Clock::now();
+            });
+            tick.start();
+            sinceTick.start();
+            const auto t0 = Clock::now();
+            tab.OnBnClickedButtonSearch();
+            while (tab.search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            f.full = std::min(f.full, Seconds(t0));
+            std::printf("run %d: parts in after %.3f s, list sorted and shown %.3f s later\n", run + 1,
+                        std::chrono::duration<double>(lastPart - t0).count(), Seconds(lastPart));
+            f.worstGapMs = std::max(f.worstGapMs, gapMs);
+            f.shown = tab.list().shownCount();
+        }
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(work);
 
-    const double ratio = fullBest / rawBest;
-    std::printf("\n%zu rows in %zu parts, %.1f MB on the wire (list shows %zu, raw parse %zu)\n", shown,
-                parts.size(), bytes / 1e6, shown, rawRows);
+    for (int order = 0; order < 2; ++order) {
+        const Figures& f = results[order];
+        std::printf("\n%s: %zu rows in %zu parts, %.1f MB on the wire (list shows %zu, raw parse %zu)\n",
+                    orders[order], f.shown, f.parts, f.bytes / 1e6, f.shown, f.rawRows);
+    }
+    const Figures& served = results[0];
+    const Figures& unordered = results[1];
+    const double ratio = served.full / served.raw;
     std::printf("click to sorted list: %.3f s; raw transfer + parse: %.3f s; %.2fx (target <= 2x): %s\n",
-                fullBest, rawBest, ratio, ratio <= 2 ? "met" : "NOT met");
+                served.full, served.raw, ratio, ratio <= 2 ? "met" : "NOT met");
+    std::printf("the same with every row to be sorted (rows in no order): %.3f s; raw %.3f s; %.2fx\n",
+                unordered.full, unordered.raw, unordered.full / unordered.raw);
+    const double worstGapMs = std::max(served.worstGapMs, unordered.worstGapMs);
     std::printf("longest UI stall while parts arrive: %.1f ms (target <= 50 ms): %s\n", worstGapMs,
                 worstGapMs <= 50 ? "met" : "NOT met");
-    return shown == static_cast<std::size_t>(kRows) ? 0 : 1;
+    const bool whole = served.shown == static_cast<std::size_t>(kRows) &&
+                       unordered.shown == static_cast<std::size_t>(kRows);
+    return whole ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 // what it holds: the C library moves big blocks by remapping their pages, where std::vector and
 // std::string copy every byte on each growth (a copy of hundreds of megabytes that would hold up the
 // window while a long history comes in).
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -50,6 +53,21 @@ class GrowBuffer {
         data_ = static_cast<T*>(moved);
         capacity_ = wanted;
     }
+    // Makes the memory for the next n values present at once: one call instead of a page fault for
+    // every page that a large append would touch. Only worth it for a large buffer; a kernel without
+    // this call leaves the pages to fault in as usual.
+    void Prefault(std::size_t n) {
+#if defined(MADV_POPULATE_WRITE)
+        Reserve(size_ + n);
+        const std::size_t bytes = n * sizeof(T);
+        if (capacity_ * sizeof(T) < kPrefaultMin || bytes < kPageBytes) return;
+        const auto from = reinterpret_cast<std::uintptr_t>(data_ + size_) & ~(kPageBytes - 1);
+        const auto to = (reinterpret_cast<std::uintptr_t>(data_ + size_ + n) + kPageBytes - 1) & ~(kPageBytes - 1);
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+        (void)n;
+#endif
+    }
     void push_back(T v) {
         Reserve(size_ + 1);
         data_[size_++] = v;
@@ -73,6 +91,8 @@ class GrowBuffer {
     }
 
   private:
+    static constexpr std::size_t kPageBytes = 4096;
+    static constexpr std::size_t kPrefaultMin = 4u << 20;
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -255,8 +255,20 @@ void ReportList::Rebuild(const SortState& sort) {
     if (onRebuild_) onRebuild_(*this);
 }
 
+bool ReportList::InOrder(std::size_t column, bool ascending) const {
+    // A server that sends its rows in the wanted order (a history newest first) needs no sort at all;
+    // rows that are not in order show it within the first few.
+    for (std::size_t i = 1; i < shown_.size(); ++i) {
+        const std::string_view before = store_.Cell(shown_[i - 1], column);
+        const std::string_view after = store_.Cell(shown_[i], column);
+        if (ascending ? after < before : before < after) return false;
+    }
+    return true;
+}
+
 void ReportList::Sort(std::size_t column, bool ascending) {
     const SortKind kind = column < traits_.sortKinds.size() ? traits_.sortKinds[column] : SortKind::Text;
+    if (kind == SortKind::Text && InOrder(column, ascending)) return;
     // The shown rows are in store order here, and every sort below is stable: equal keys keep it.
     std::vector<SortEntry> entries(shown_.size());
     for (std::size_t i = 0; i < shown_.size(); ++i) entries[i].row = shown_[i];

@@ -86,6 +86,8 @@ class ReportList {
 
   private:
     bool PassesFilter(std::size_t row) const;
+    // Whether the shown rows are already in the order of the column's texts.
+    bool InOrder(std::size_t column, bool ascending) const;
     void Sort(std::size_t column, bool ascending);
 
     const ListTraits& traits_;

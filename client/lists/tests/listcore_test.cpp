@@ -198,6 +198,20 @@ TEST(ReportList, EqualKeysKeepStoreOrderInBothDirections) {
         }
 }
 
+TEST(ReportList, RowsThatArriveInOrderStayAsTheyCameAndStillSortTheOtherWay) {
+    // Newest first with equal times, as a history arrives.
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    const std::vector<std::string> times = {"2026-12-13 10:00", "2026-12-13 09:00", "2026-12-13 09:00",
+                                            "2026-12-12 18:00", "2026-12-12 18:00", "2026-12-01 08:00"};
+    for (const auto& t : times) list.AppendRow({"", t, "", "", ""});
+    list.Rebuild(SortState{1, 0});
+    for (std::size_t r = 0; r < times.size(); ++r) EXPECT_EQ(list.StoreRow(r), r);
+    list.Rebuild(SortState{1, 1});
+    const std::vector<std::size_t> ascending = {5, 3, 4, 1, 2, 0};  // equal times keep their order
+    for (std::size_t r = 0; r < times.size(); ++r) EXPECT_EQ(list.StoreRow(r), ascending[r]) << r;
+}
+
 TEST(ReportList, TextSortIsByteOrderOfCp949EvenPastLongSharedPrefixes) {
     const ListTraits traits = TestTraits();
     // Stems shared by some texts, and stems that begin every text (a year in front of every date), with
