@@ -255,20 +255,43 @@ void ReportList::Rebuild(const SortState& sort) {
     if (onRebuild_) onRebuild_(*this);
 }
 
-bool ReportList::InOrder(std::size_t column, bool ascending) const {
-    // A server that sends its rows in the wanted order (a history newest first) needs no sort at all;
-    // rows that are not in order show it within the first few.
-    for (std::size_t i = 1; i < shown_.size(); ++i) {
+ReportList::Presorted ReportList::InOrder(std::size_t column, bool ascending) const {
+    // A server that sends its rows in the wanted order (a history newest first) needs no sort at all,
+    // and the other direction of such rows is the same rows backwards; rows in no order show it within
+    // the first few.
+    bool wanted = true, opposite = true;
+    for (std::size_t i = 1; i < shown_.size() && (wanted || opposite); ++i) {
         const std::string_view before = store_.Cell(shown_[i - 1], column);
         const std::string_view after = store_.Cell(shown_[i], column);
-        if (ascending ? after < before : before < after) return false;
+        const bool rises = before < after, falls = after < before;
+        wanted = wanted && !(ascending ? falls : rises);
+        opposite = opposite && !(ascending ? rises : falls);
     }
-    return true;
+    return wanted ? Presorted::Wanted : opposite ? Presorted::Opposite : Presorted::No;
 }
 
 void ReportList::Sort(std::size_t column, bool ascending) {
     const SortKind kind = column < traits_.sortKinds.size() ? traits_.sortKinds[column] : SortKind::Text;
-    if (kind == SortKind::Text && InOrder(column, ascending)) return;
+    if (kind == SortKind::Text) {
+        switch (InOrder(column, ascending)) {
+            case Presorted::Wanted:
+                return;
+            case Presorted::Opposite:
+                // Backwards, then every run of equal texts turned back to store order (stable).
+                std::reverse(shown_.begin(), shown_.end());
+                for (std::size_t i = 0; i < shown_.size();) {
+                    std::size_t j = i + 1;
+                    while (j < shown_.size() && store_.Cell(shown_[j], column) == store_.Cell(shown_[i], column))
+                        ++j;
+                    std::reverse(shown_.begin() + static_cast<std::ptrdiff_t>(i),
+                                 shown_.begin() + static_cast<std::ptrdiff_t>(j));
+                    i = j;
+                }
+                return;
+            case Presorted::No:
+                break;
+        }
+    }
     // The shown rows are in store order here, and every sort below is stable: equal keys keep it.
     std::vector<SortEntry> entries(shown_.size());
     for (std::size_t i = 0; i < shown_.size(); ++i) entries[i].row = shown_[i];

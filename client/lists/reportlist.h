@@ -86,8 +86,9 @@ class ReportList {
 
   private:
     bool PassesFilter(std::size_t row) const;
-    // Whether the shown rows are already in the order of the column's texts.
-    bool InOrder(std::size_t column, bool ascending) const;
+    // Whether the shown rows are already in the order of the column's texts, or in the opposite one.
+    enum class Presorted { No, Wanted, Opposite };
+    Presorted InOrder(std::size_t column, bool ascending) const;
     void Sort(std::size_t column, bool ascending);
 
     const ListTraits& traits_;
