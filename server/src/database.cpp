@@ -19,6 +19,10 @@ Database::Database(const std::string& path) {
     // An order is acknowledged only after its commit reached the disk.
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
+    // Up to 64 MiB of pages kept by each connection (SQLite keeps 2 MiB unless told): a history that is
+    // asked for again (the live view repeats its search every 30 seconds) is read from memory instead
+    // of through the system, page by page.
+    Exec("PRAGMA cache_size=-65536");
 }
 
 Database::~Database() {
