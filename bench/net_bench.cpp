@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,8 +34,9 @@ using benchwire::Frame;
 using benchwire::ReadExact;
 using benchwire::WriteAll;
 
-// Greets, answers the login, then answers every frame at once with a fixed reply; one thread per
-// connection.
+// Greets, answers the login, then answers every frame at once with a fixed reply. One thread serves every
+// connection: with a thread each, the connection whose thread the scheduler happened to keep on the
+// client's processor answered several times faster than the other, whichever client it was.
 class EchoPeer {
   public:
     explicit EchoPeer(std::string reply) : reply_(std::move(reply)) {
@@ -43,53 +46,84 @@ class EchoPeer {
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof sa;
         if (bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listen_, 8) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
             std::abort();
         port_ = ntohs(sa.sin_port);
-        acceptor_ = std::thread([this] {
-            for (;;) {
-                int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) return;
-                int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                std::thread(&EchoPeer::Serve, this, fd).detach();
-            }
-        });
+        thread_ = std::thread([this] { Run(); });
     }
     ~EchoPeer() {
-        shutdown(listen_, SHUT_RDWR);
-        acceptor_.join();
+        (void)!write(stop_[1], "x", 1);
+        thread_.join();
+        for (const Client& c : clients_) close(c.fd);
         close(listen_);
+        close(stop_[0]);
+        close(stop_[1]);
     }
     int Port() const { return port_; }
 
   private:
-    void Serve(int fd) {
-        std::string greeting = protocol::BuildGreeting("A1B2C3D4E5", NET_CLIENT_VERSION);
-        WriteAll(fd, greeting.data(), greeting.size());
-        std::string session;
-        for (int i = 1; i <= 28; ++i) session += "F" + std::to_string(i) + "\x01";
+    struct Client {
+        int fd;
         bool login = true;
-        std::string replyFrame = Frame(11, 'S', reply_);
+    };
+
+    void Run() {
+        const std::string greeting = protocol::BuildGreeting("A1B2C3D4E5", NET_CLIENT_VERSION);
+        std::string session;
+        for (int i = 1; i <= 28; ++i) {
+            session += 'F';
+            session += std::to_string(i);
+            session += '\x01';
+        }
+        const std::string loginFrame = Frame(1, 'S', session);
+        const std::string replyFrame = Frame(11, 'S', reply_);
         std::vector<char> body;
         for (;;) {
-            std::uint8_t head[8];
-            if (!ReadExact(fd, reinterpret_cast<char*>(head), 8)) break;
-            protocol::FrameHeader h;
-            if (protocol::DecodeHeader(head, h) != protocol::HeaderResult::Ok) break;
-            body.resize(h.length);
-            if (!ReadExact(fd, body.data(), body.size())) break;
-            const std::string& out = login ? Frame(1, 'S', session) : replyFrame;
-            login = false;
-            if (!WriteAll(fd, out.data(), out.size())) break;
+            std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+            for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), -1) < 0) continue;
+            if (fds[0].revents) return;
+            if (fds[1].revents & POLLIN) {
+                const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    int one = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    WriteAll(fd, greeting.data(), greeting.size());
+                    clients_.push_back({fd});
+                }
+            }
+            // A frame is small: once its first byte is here, the rest follows at once.
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents) continue;
+                Client& c = clients_[i - 2];
+                std::uint8_t head[8];
+                protocol::FrameHeader h;
+                bool ok = ReadExact(c.fd, reinterpret_cast<char*>(head), 8) &&
+                          protocol::DecodeHeader(head, h) == protocol::HeaderResult::Ok;
+                if (ok) {
+                    body.resize(h.length);
+                    ok = ReadExact(c.fd, body.data(), body.size());
+                }
+                if (ok) {
+                    const std::string& out = c.login ? loginFrame : replyFrame;
+                    c.login = false;
+                    ok = WriteAll(c.fd, out.data(), out.size());
+                }
+                if (!ok) {
+                    close(c.fd);
+                    c.fd = -1;
+                }
+            }
+            std::erase_if(clients_, [](const Client& c) { return c.fd < 0; });
         }
-        close(fd);
     }
 
     std::string reply_;
     int listen_ = -1;
+    int stop_[2] = {-1, -1};
     int port_ = 0;
-    std::thread acceptor_;
+    std::vector<Client> clients_;
+    std::thread thread_;
 };
 
 const std::string kRequestBody =
@@ -299,6 +333,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_ratio > 0)
-        std::printf("net_Request round trips per second / raw loop: %.2f (target >= 0.90)\n", g_ratio);
+        std::printf("net_Request round trips per second / raw loop: %.2f (target >= 0.90): %s\n", g_ratio,
+                    g_ratio >= 0.90 ? "met" : "NOT met");
     return 0;
 }
