@@ -55,7 +55,7 @@ class RowTexts {
     void Add(const HistoryView& r) {
         for (std::string_view field : r) {
             text_.append(field);
-            ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+            ends_.push_back(text_.size());
         }
         ++rows_;
     }
@@ -81,7 +81,7 @@ class RowTexts {
 
   private:
     std::string text_;
-    std::vector<std::uint32_t> ends_;
+    std::vector<std::size_t> ends_;
     std::size_t rows_ = 0;
 };
 
