@@ -53,19 +53,17 @@ class GrowBuffer {
         data_ = static_cast<T*>(moved);
         capacity_ = wanted;
     }
-    // Makes the memory for the next n values present at once: one call instead of a page fault for
+    // Room for the next n values, and their memory present at once: one call instead of a page fault for
     // every page that a large append would touch. Only worth it for a large buffer; a kernel without
     // this call leaves the pages to fault in as usual.
     void Prefault(std::size_t n) {
-#if defined(MADV_POPULATE_WRITE)
         Reserve(size_ + n);
+#if defined(MADV_POPULATE_WRITE)
         const std::size_t bytes = n * sizeof(T);
         if (capacity_ * sizeof(T) < kPrefaultMin || bytes < kPageBytes) return;
         const auto from = reinterpret_cast<std::uintptr_t>(data_ + size_) & ~(kPageBytes - 1);
         const auto to = (reinterpret_cast<std::uintptr_t>(data_ + size_ + n) + kPageBytes - 1) & ~(kPageBytes - 1);
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-        (void)n;
 #endif
     }
     void push_back(T v) {

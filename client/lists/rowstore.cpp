@@ -113,9 +113,8 @@ std::size_t RowStore::TakeWellFormedRows(std::string_view rows, std::size_t maxR
 std::size_t RowStore::AppendRows(std::string_view rows, std::size_t maxRows) {
     starts_.pop_back();  // the end mark comes back after the new rows
     // A well-formed row takes at least one byte a column: that bounds a count that claims too much.
-    starts_.Reserve(starts_.size() + std::min(maxRows, rows.size() / columns_ + 1) * columns_ + 1);
-    text_.Prefault(rows.size());
     starts_.Prefault(std::min(maxRows, rows.size() / columns_ + 1) * columns_ + 1);
+    text_.Prefault(rows.size());
     std::size_t added = 0;
     while (added < maxRows && !rows.empty()) {
         std::size_t consumed = 0;

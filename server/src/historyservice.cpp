@@ -90,7 +90,7 @@ class RowTexts {
 // Parts may be queued from one thread and sent from another.
 class PartWriter {
   public:
-    PartWriter(std::size_t partRows, const ReplySink& sink) : partRows_(partRows), sink_(sink) {}
+    explicit PartWriter(const ReplySink& sink) : sink_(sink) {}
 
     // Writes the last rows (fewer than a part, perhaps none) and ends the history.
     void Last(const RowTexts& rows) {
@@ -103,7 +103,6 @@ class PartWriter {
             return;
         }
         Full(rows, protocol::kLastPartFlag);
-        held_.reset();
     }
 
     // From the reading thread: false once the peer is gone (the query then stops).
@@ -155,19 +154,16 @@ class PartWriter {
                 error_ = std::current_exception();
                 gone_ = true;
             }
-            if (!gone_) {
-                next.rows.Clear();
-                std::lock_guard lock(mutex_);
-                if (spare_.size() < kQueued) spare_.push_back(std::move(next.rows));
-                continue;
-            }
-            {
+            if (gone_) {
                 std::lock_guard lock(mutex_);
                 stopped_ = true;
                 queue_.clear();
                 room_.notify_one();
                 return;
             }
+            next.rows.Clear();
+            std::lock_guard lock(mutex_);
+            if (spare_.size() < kQueued) spare_.push_back(std::move(next.rows));
         }
     }
     void Rethrow() {
@@ -200,7 +196,6 @@ class PartWriter {
         if (!sink_(Reply::Success(std::move(part)))) gone_ = true;
     }
 
-    std::size_t partRows_;
     const ReplySink& sink_;
     std::size_t partNo_ = 0;
     std::optional<std::string> held_;
@@ -245,7 +240,7 @@ void HistoryService::Search(const Session& session, std::string_view body, const
     // Rows go out in parts as the query yields them. A long history is read and written at once: this
     // thread steps the query and hands each full part's texts over, a second thread converts them to
     // the wire and sends them, in order. A history of one part never starts that thread.
-    PartWriter writer(partRows_, sink);
+    PartWriter writer(sink);
     std::optional<std::thread> sender;
     auto stopSender = [&] {
         if (!sender) return;
