@@ -100,10 +100,9 @@ void Connection::Run() {
         ReplySink sink = [&](const Reply& r) {
             protocol::FrameHeader h{header.type, r.status, static_cast<std::uint32_t>(r.body.size())};
             auto hb = protocol::EncodeHeader(h);
-            std::string frame(reinterpret_cast<const char*>(hb.data()), hb.size());
-            frame += r.body;
             ++frames;
-            sent = sent && SendAll(fd_, frame);
+            sent = sent && SendAll(fd_, std::string_view(reinterpret_cast<const char*>(hb.data()), hb.size()),
+                                   r.body);
             return sent;
         };
         std::uint8_t status = 0;

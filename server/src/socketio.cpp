@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 
@@ -15,6 +16,27 @@ bool SendAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+bool SendAll(int fd, std::string_view head, std::string_view body) {
+    while (!head.empty()) {
+        iovec parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                          {const_cast<char*>(body.data()), body.size()}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = body.empty() ? 1 : 2;
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        std::size_t sent = static_cast<std::size_t>(n);
+        if (sent < head.size()) {
+            head.remove_prefix(sent);
+            continue;
+        }
+        body.remove_prefix(sent - head.size());
+        head = {};
+    }
+    return SendAll(fd, body);
 }
 
 bool ReceiveAll(int fd, void* buffer, std::size_t count, int idleSeconds) {
