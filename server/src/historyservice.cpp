@@ -60,6 +60,8 @@ class RowTexts {
         ++rows_;
     }
     std::size_t rows() const { return rows_; }
+    // At least the bytes AppendWire adds: CP949 never takes more bytes than UTF-8.
+    std::size_t WireBound() const { return text_.size() + ends_.size(); }
     // Empties, keeping the room for the next part.
     void Clear() {
         text_.clear();
@@ -183,10 +185,12 @@ class PartWriter {
             held_.reset();
             if (gone_) return;
         }
-        std::string list = std::to_string(rows.rows());
-        list.push_back(protocol::kFieldSep);
-        rows.AppendWire(list);
-        std::string part = protocol::BuildHistoryPart(++partNo_, flag, list);
+        // The part's head, then its row list written in place after it.
+        std::string part = protocol::BuildHistoryPart(++partNo_, flag, {});
+        part.reserve(part.size() + 24 + rows.WireBound());
+        part += std::to_string(rows.rows());
+        part.push_back(protocol::kFieldSep);
+        rows.AppendWire(part);
         if (flag == protocol::kLastPartFlag)
             Send(std::move(part));
         else
