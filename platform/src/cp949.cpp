@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <stdexcept>
 
@@ -61,10 +62,19 @@ const Table& Cp949Table() {
     return table;
 }
 
+// Length of the run of ASCII bytes that starts at `from`, read a word at a time.
+std::size_t AsciiRun(std::string_view s, std::size_t from) {
+    std::size_t i = from;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ULL) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i - from;
+}
+
 bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    return AsciiRun(s, 0) == s.size();
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -114,9 +124,8 @@ long NextCodePoint(std::string_view s, std::size_t& pos) {
 
 bool AppendCp949(std::string& out, std::string_view utf8) {
     const std::size_t before = out.size();
-    std::size_t pos = 0;
     // Plain ASCII goes across as it is.
-    while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+    std::size_t pos = AsciiRun(utf8, 0);
     out.append(utf8.data(), pos);
     if (pos == utf8.size()) return true;
     const Table& table = Cp949Table();
@@ -126,17 +135,21 @@ bool AppendCp949(std::string& out, std::string_view utf8) {
     char* dst = out.data();
     while (pos < utf8.size()) {
         long cp = NextCodePoint(utf8, pos);
-        std::uint16_t code = cp < 0x80 ? 0 : table.Encode(static_cast<std::uint32_t>(cp));
-        if (cp < 0 || (cp >= 0x80 && code == 0)) {
+        if (cp < 0x80 && cp >= 0) {
+            // A run of ASCII between the Korean: copied whole.
+            dst[at++] = static_cast<char>(cp);
+            const std::size_t run = AsciiRun(utf8, pos);
+            std::memcpy(dst + at, utf8.data() + pos, run);
+            at += run, pos += run;
+            continue;
+        }
+        std::uint16_t code = cp < 0 ? 0 : table.Encode(static_cast<std::uint32_t>(cp));
+        if (code == 0) {
             out.resize(before);
             return false;
         }
-        if (cp < 0x80) {
-            dst[at++] = static_cast<char>(cp);
-        } else {
-            dst[at++] = static_cast<char>(code >> 8);
-            dst[at++] = static_cast<char>(code & 0xFF);
-        }
+        dst[at++] = static_cast<char>(code >> 8);
+        dst[at++] = static_cast<char>(code & 0xFF);
     }
     out.resize(at);
     return true;

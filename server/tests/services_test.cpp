@@ -256,7 +256,7 @@ TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
     order[42] =
         "KTX 12\x02"
         "A-77";  // terminal pickup parts are joined by 0x02
-    order[36] = "앞\x02뒤";
+    order[36] = "정문 앞\x02뒤쪽 계단";  // a 0x02 well inside a longer text
     auto ex = Send(s, ft::kOrder, Body(order));
     ASSERT_EQ(ex.status(), 'S') << ex.text();
     auto no = protocol::ParseRowList(ex.replies[0].body);
@@ -276,7 +276,7 @@ TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
     EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 8)), "강남역");
     EXPECT_EQ(rows.field(0, 11), rows.field(0, 10)) << "cash carries the fee";
     EXPECT_EQ(rows.field(0, 12), "0");
-    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 16)), "앞 뒤");
+    EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 16)), "정문 앞 뒤쪽 계단");
 }
 
 TEST_F(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
