@@ -49,9 +49,12 @@ std::string Statement::Text(int column) const {
 }
 
 std::string_view Statement::TextView(int column) const {
-    const unsigned char* p = sqlite3_column_text(stmt_, column);
+    // The column's value read as bytes: a text is UTF-8 as the database holds it, and is not copied
+    // to give it a terminating NUL (a string_view has its length). The connection is one thread's.
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    const void* p = sqlite3_value_blob(value);
     if (!p) return {};
-    return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+    return {static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
 std::int64_t Statement::Int(int column) const {
