@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // No allocation statistics: they would take one process-wide lock for every allocation that any
+    // connection makes.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     auto now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     try {
