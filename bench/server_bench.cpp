@@ -84,6 +84,13 @@ struct Bench {
             o.fee = o.card = 9000 + (i % 40) * 500;
             book.Insert(o);
         }
+        // Past orders are done: completed by a rider of the demo data. Left waiting, every one of them
+        // would be moved on by the server's dispatcher in its first second, in the middle of the
+        // order benchmarks.
+        db.Exec(
+            "UPDATE orders SET state = 2, dispatched_at = accepted_at + 600, completed_at = accepted_at + "
+            "2400, (rider_no, rider_name, rider_phone) = (SELECT rider_no, name, phone FROM riders ORDER "
+            "BY rider_no LIMIT 1)");
         tx.Commit();
     }
 };
