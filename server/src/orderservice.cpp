@@ -5,6 +5,7 @@
 #include "requestfields.h"
 #include "tariff.h"
 #include "texts.h"
+#include "transaction.h"
 
 namespace server {
 namespace {
@@ -41,6 +42,7 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     if (auto refusal = CheckOwner(session, f, 3)) return *refusal;
     auto at = [&f](std::size_t n) -> const std::string& { return f[n - 1]; };
 
+    ReadTransaction lookups(book_.database());
     auto from = at(8).empty() ? std::nullopt : store_.FindPlace(at(8));
     if (!from) return Reply::Refused(text::kOriginInvalid);
     auto to = at(19).empty() ? std::nullopt : store_.FindPlace(at(19));
@@ -56,6 +58,8 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     if (!store_.CodeName("187", at(35))) return Reply::Refused(text::kGoodsInvalid);
     auto paymentName = store_.CodeName("148", at(36));
     if (!paymentName) return Reply::Refused(text::kPaymentInvalid);
+
+    lookups.End();
 
     NewOrder o;
     o.customerId = session.customerId;

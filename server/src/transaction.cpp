@@ -31,4 +31,20 @@ void Transaction::Commit() {
     open_ = false;
 }
 
+ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    if (!sqlite3_get_autocommit(db_.handle())) return;
+    db_.Step("BEGIN");
+    open_ = true;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void ReadTransaction::End() {
+    if (!open_) return;
+    open_ = false;
+    db_.Step("COMMIT");
+}
+
 }  // namespace server

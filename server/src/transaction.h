@@ -25,4 +25,21 @@ class Transaction {
     bool open_ = false;
 };
 
+// One read transaction around several lookups: they see one moment of the store, and the connection's
+// page cache, which SQLite empties whenever another connection has written since this one last read, is
+// filled once for all of them instead of once for each. Inside an open transaction it does nothing. It
+// must end before the connection writes.
+class ReadTransaction {
+  public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    void End();
+
+  private:
+    Database& db_;
+    bool open_ = false;
+};
+
 }  // namespace server
