@@ -1,8 +1,11 @@
 #include "groupcommit.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "transaction.h"
 
@@ -16,9 +19,11 @@ GroupCommit& GroupCommit::For(Database& db) {
         file && *file ? std::string(file) : "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&db));
     std::lock_guard lock(mutex);
     auto& slot = shared[key];
-    if (!slot) slot = std::make_unique<GroupCommit>();
+    if (!slot) slot = std::make_unique<GroupCommit>(file && *file ? std::string(file) : std::string());
     return *slot;
 }
+
+GroupCommit::GroupCommit(std::string path) : path_(std::move(path)) {}
 
 void GroupCommit::Run(Database& db, const std::function<void(Database&)>& write) {
     Job job{&write, nullptr, false};
@@ -44,8 +49,20 @@ void GroupCommit::Run(Database& db, const std::function<void(Database&)>& write)
     if (job.error) std::rethrow_exception(job.error);
 }
 
-void GroupCommit::Lead(Database& db, std::deque<Job*>& batch) {
+void GroupCommit::Lead(Database& own, std::deque<Job*>& batch) {
     try {
+        if (!path_.empty()) {
+            // A file removed and made again under the same name is another database.
+            struct stat now {};
+            bool same = ::stat(path_.c_str(), &now) == 0 && now.st_dev == writerFile_.st_dev &&
+                        now.st_ino == writerFile_.st_ino;
+            if (!writer_ || !same) {
+                writer_.reset();
+                writer_ = std::make_unique<Database>(path_);
+                if (::stat(path_.c_str(), &writerFile_) != 0) writerFile_ = {};
+            }
+        }
+        Database& db = writer_ ? *writer_ : own;
         // Other writers of the process (account updates, dispatch) wait their turn as with any transaction.
         auto writers = LockWriters();
         db.Step("BEGIN IMMEDIATE");

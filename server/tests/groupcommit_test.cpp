@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -56,6 +57,22 @@ TEST(GroupCommit, WritesArrivingTogetherShareTransactionsAndAFailureIsUndoneAlon
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->writes(), static_cast<std::size_t>(kWriters));
     EXPECT_LT(group->commits(), static_cast<std::size_t>(kWriters)) << "some writes shared a commit";
+}
+
+TEST(GroupCommit, ADatabaseMadeAgainUnderTheSameNameGetsTheWrites) {
+    TempDir dir;
+    const std::string path = dir.file("again.db");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+        server::Database db(path);
+        db.Exec("CREATE TABLE t (v TEXT)");
+        server::GroupCommit::For(db).Run(
+            db, [](server::Database& in) { server::Statement(in, "INSERT INTO t VALUES ('x')").Run(); });
+        server::Statement count(db, "SELECT count(*) FROM t");
+        ASSERT_TRUE(count.Step());
+        EXPECT_EQ(count.Int(0), 1) << "the write went to the file of that name as it is now";
+    }
 }
 
 }  // namespace
