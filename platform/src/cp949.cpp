@@ -3,8 +3,8 @@
 #include <iconv.h>
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {

@@ -15,11 +15,12 @@ GroupCommit& GroupCommit::For(Database& db) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<GroupCommit>> shared;
     const char* file = sqlite3_db_filename(db.handle(), "main");
+    const std::string path = file ? file : "";
     const std::string key =
-        file && *file ? std::string(file) : "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&db));
+        !path.empty() ? path : "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&db));
     std::lock_guard lock(mutex);
     auto& slot = shared[key];
-    if (!slot) slot = std::make_unique<GroupCommit>(file && *file ? std::string(file) : std::string());
+    if (!slot) slot = std::make_unique<GroupCommit>(path);
     return *slot;
 }
 

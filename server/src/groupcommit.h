@@ -1,9 +1,9 @@
 #pragma once
 // Orders arriving together from several connections share one transaction, and so one wait for the
 // disk: the first writer to find no commit under way leads, takes every write queued by then, runs each
-// in a savepoint of its own on the group's writing connection, commits once, and wakes the others. Every caller returns
-// only after the commit that holds its write is durable; a write that throws is undone alone and its
-// caller gets the exception.
+// in a savepoint of its own on the group's writing connection, commits once, and wakes the others. Every
+// caller returns only after the commit that holds its write is durable; a write that throws is undone alone
+// and its caller gets the exception.
 #include <sys/stat.h>
 
 #include <condition_variable>

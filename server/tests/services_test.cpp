@@ -256,7 +256,8 @@ TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
     order[42] =
         "KTX 12\x02"
         "A-77";  // terminal pickup parts are joined by 0x02
-    order[36] = "정문 앞\x02뒤쪽 계단";  // a 0x02 well inside a longer text
+    // A 0x02 well inside a longer text.
+    order[36] = "정문 앞\x02뒤쪽 계단";
     auto ex = Send(s, ft::kOrder, Body(order));
     ASSERT_EQ(ex.status(), 'S') << ex.text();
     auto no = protocol::ParseRowList(ex.replies[0].body);

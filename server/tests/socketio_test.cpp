@@ -27,7 +27,8 @@ TEST(SocketIo, HeadAndBodyArriveWholeThroughASmallSendBuffer) {
         std::string got;
         std::thread reader([&] {
             char buf[1000];
-            for (ssize_t n; (n = ::read(fds[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(fds[1], buf, sizeof buf)) > 0;)
+                got.append(buf, static_cast<std::size_t>(n));
         });
         EXPECT_TRUE(server::SendAll(fds[0], head, body));
         ::close(fds[0]);
