@@ -66,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto again = order::ParseDraft(order::DraftText("1000", "demo", *form), "1000", "demo");
         if (!again || order::DraftText("1000", "demo", *again) != order::DraftText("1000", "demo", *form))
             __builtin_trap();
+        // Whatever the file held, what the checks let through could be sent: no separator in any text.
+        order::OrderForm fresh;
+        fresh.reservationDate = "2026-01-01";
+        const app::BasicData tables;
+        order::CheckRestoredDraft(*form, fresh, tables);
+        // Only the terminal pickup details (the last field) join their parts with 0x02.
+        const auto fields = order::OrderRequestFields(*form, SessionRecord{}, tables);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view forbidden("\0\x01\x02", i + 1 == fields.size() ? 2 : 3);
+            if (fields[i].find_first_of(forbidden) != std::string::npos) __builtin_trap();
+        }
     }
     return 0;
 }

@@ -32,7 +32,7 @@ QPushButton* MakeButton(const QString& text, QWidget* parent) {
 
 CPopupCustomerSearch::CPopupCustomerSearch(app::AppContext& context, Mode mode, clients::ClientEntry& record,
                                            int left, int top, QWidget* parent)
-    : QDialog(parent), context_(context), record_(record) {
+    : QDialog(parent), context_(context), record_(record), working_(record) {
     const bool origin = mode == kOrigin;
     setWindowTitle(origin ? QStringLiteral("출발지 선택") : QStringLiteral("도착지 선택"));
     setFont(context_.fonts[0]);
@@ -95,7 +95,7 @@ CPopupCustomerSearch::CPopupCustomerSearch(app::AppContext& context, Mode mode, 
     connect(ok, &QPushButton::clicked, this, &CPopupCustomerSearch::OnConfirm);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    if (!record_[kCompany].empty()) ShowEntry(record_);
+    ShowEntry(record_);
     resize(380, sizeHint().height());
     move(left + 10, top);
 }
@@ -107,7 +107,13 @@ QPushButton* CPopupCustomerSearch::button(const QString& text) const {
 }
 
 void CPopupCustomerSearch::ShowEntry(const clients::ClientEntry& entry) {
-    for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(app::FromCp949(entry[kEditFields[i]]));
+    for (std::size_t i = 0; i < edits_.size(); ++i) ShowText(i, entry[kEditFields[i]]);
+}
+
+void CPopupCustomerSearch::ShowText(std::size_t edit, const std::string& cp949) {
+    shownBytes_[edit] = cp949;
+    shownTexts_[edit] = app::FromCp949(cp949);
+    edits_[edit]->setText(shownTexts_[edit]);
 }
 
 void CPopupCustomerSearch::OnPickClient() {
@@ -124,7 +130,7 @@ void CPopupCustomerSearch::OnPickClient() {
 void CPopupCustomerSearch::OnPickPlace() {
     if (!SearchPlace(context_, QString(), working_, PoiCaller::ClientEntryDialog, this)) return;
     working_.position = 0;
-    edits_[kPlaceEdit]->setText(app::FromCp949(working_[kDisplayName]));
+    ShowText(kPlaceEdit, working_[kDisplayName]);
 }
 
 void CPopupCustomerSearch::OnClear() {
@@ -142,6 +148,10 @@ void CPopupCustomerSearch::OnConfirm() {
         }
     std::array<std::string, 9> typed;
     for (std::size_t i = 0; i < edits_.size(); ++i) {
+        if (edits_[i]->text() == shownTexts_[i]) {
+            typed[i] = shownBytes_[i];
+            continue;
+        }
         auto v = app::TypedToCp949(edits_[i]->text(), edits_[i]->accessibleName(), context_.boxes);
         if (!v) return;
         typed[i] = *v;

@@ -18,7 +18,8 @@ class CPopupCustomerSearch final : public QDialog {
   public:
     enum Mode { kOrigin = 0, kDestination = 1 };
 
-    // record is written only on "확인"; the dialog's top-left corner goes to (left + 10, top).
+    // record is written only on "확인", and only with what the user changed; the dialog's top-left corner
+    // goes to (left + 10, top).
     CPopupCustomerSearch(app::AppContext& context, Mode mode, clients::ClientEntry& record, int left, int top,
                          QWidget* parent = nullptr);
 
@@ -40,11 +41,17 @@ class CPopupCustomerSearch final : public QDialog {
 
   private:
     void ShowEntry(const clients::ClientEntry& entry);
+    void ShowText(std::size_t edit, const std::string& cp949);
 
     app::AppContext& context_;
     clients::ClientEntry& record_;
+    // Starts as the caller's record, so that a place nobody touched goes back unchanged.
     clients::ClientEntry working_;
     std::array<QLineEdit*, 9> edits_{};
+    // What each edit was given, as text and as the bytes it came from: an edit the user left alone gives
+    // those bytes back, even where they are not characters CP949 could make again.
+    std::array<QString, 9> shownTexts_;
+    std::array<std::string, 9> shownBytes_;
     QLabel* placeLabel_;
 };
 

@@ -62,8 +62,11 @@ void CPopupPOI::showEvent(QShowEvent* event) {
 
 void CPopupPOI::SearchAtOpening() {
     opened_ = true;
-    const auto text = app::ToCp949(search_->text());
-    if (text && text->size() > 3) GetPOIListByPlace(*text);
+    if (search_->text().isEmpty()) return;
+    // The caller's text goes through the same checks as one typed here: a separator would shift the
+    // request's fields. Too short a text just waits for the user, without a message.
+    const auto text = app::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
+    if (text && LongEnoughToSearch(*text)) GetPOIListByPlace(*text);
 }
 
 void CPopupPOI::OnSearch() {

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "app/appfonts.h"
 #include "app/displaytext.h"
@@ -85,26 +87,30 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
 
     const SessionRecord& s = context_.session;
     idLabel_->setText(QStringLiteral("ID : ") + app::FromCp949(app::SessionField(s, 4)));
-    orderer_->setText(app::FromCp949(app::SessionField(s, 8)));
-    department_->setText(app::FromCp949(app::SessionField(s, 7)));
-    phone_->setText(app::FromCp949(app::SessionField(s, 9)));
-    mobile_->setText(app::FromCp949(app::SessionField(s, 12)));
+    for (std::size_t i = 0; i < kOrdererFields; ++i)
+        ordererEdits_[i]->setText(app::FromCp949(app::SessionField(s, kOrdererSessionFields[i])));
     securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
     // The base place shows by its display name until another origin is chosen.
     originEdit_->setText(app::FromCp949(form_.originText));
+    baseOriginShown_ = originEdit_->text();
     originIsBase_ = !app::SessionField(s, 15).empty();
     for (std::size_t r = 0; r < kRowCount; ++r)
         rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
 
     // What was being typed when the program last ended, for this branch and user.
-    if (auto draft = LoadDraft(DraftPath(), std::string(app::SessionField(s, 2)),
-                               std::string(app::SessionField(s, 4)))) {
+    if (auto draft = LoadUserDraft(context_.workFolder, std::string(app::SessionField(s, 2)),
+                                   std::string(app::SessionField(s, 4)))) {
+        const std::vector<std::string> replaced = CheckRestoredDraft(*draft, form_, context_.tables);
         form_ = *draft;
         originIsBase_ =
             originIsBase_ && form_.origin[clients::client_field::kPlaceCode] == app::SessionField(s, 15);
         restoring_ = true;
         originEdit_->setText(app::FromCp949(form_.originText));
         destinationEdit_->setText(app::FromCp949(form_.destinationText));
+        for (std::size_t i = 0; i < kOrdererFields; ++i) {
+            ordererEdited_[i] = form_.ordererTyped[i].has_value();
+            if (ordererEdited_[i]) ordererEdits_[i]->setText(app::FromCp949(*form_.ordererTyped[i]));
+        }
         message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
         goodsName_->setText(app::FromCp949(form_.goodsName));
         regular_->setText(app::FromCp949(form_.regular));
@@ -113,12 +119,22 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
             QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
         if (date.isValid()) date_->setDate(date);
         restoring_ = false;
+        if (!replaced.empty()) {
+            QStringList names;
+            for (const std::string& name : replaced) names << QString::fromStdString(name);
+            context_.boxes.Tell(
+                QStringLiteral("임시 저장된 주문에 읽을 수 없는 값이 있어 처음 값으로 바꾸었습니다: %1\n"
+                               "주문하기 전에 확인하세요.")
+                    .arg(names.join(QStringLiteral(", "))),
+                app::BoxIcon::Warning);
+        }
     }
     ShowForm();
 }
 
 std::string CTab1Order::DraftPath() const {
-    return context_.workFolder + kDraftFileName;
+    return order::DraftPath(context_.workFolder, std::string(app::SessionField(context_.session, 2)),
+                            std::string(app::SessionField(context_.session, 4)));
 }
 
 void CTab1Order::BuildScreen() {
@@ -141,20 +157,21 @@ void CTab1Order::BuildScreen() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
-    orderer_ = Edit(QStringLiteral("주문자"), this);
-    department_ = Edit(QStringLiteral("부서명"), this);
-    phone_ = Edit(QStringLiteral("전화번호"), this);
-    mobile_ = Edit(QStringLiteral("핸드폰"), this);
+    QLineEdit* orderer = Edit(QStringLiteral("주문자"), this);
+    QLineEdit* department = Edit(QStringLiteral("부서명"), this);
+    QLineEdit* phone = Edit(QStringLiteral("전화번호"), this);
+    QLineEdit* mobile = Edit(QStringLiteral("핸드폰"), this);
+    ordererEdits_ = {orderer, department, phone, mobile};
     securityMemo_ = Edit(QStringLiteral("보안메모"), this);
     securityMemo_->setReadOnly(true);
-    grid->addWidget(Caption(QStringLiteral("주문자"), orderer_, this), 0, 0);
-    grid->addWidget(orderer_, 0, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("부서명"), department_, this), 0, 3);
-    grid->addWidget(department_, 0, 4, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("전화번호"), phone_, this), 1, 0);
-    grid->addWidget(phone_, 1, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("핸드폰"), mobile_, this), 1, 3);
-    grid->addWidget(mobile_, 1, 4, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("주문자"), orderer, this), 0, 0);
+    grid->addWidget(orderer, 0, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("부서명"), department, this), 0, 3);
+    grid->addWidget(department, 0, 4, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("전화번호"), phone, this), 1, 0);
+    grid->addWidget(phone, 1, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("핸드폰"), mobile, this), 1, 3);
+    grid->addWidget(mobile, 1, 4, 1, 2);
     grid->addWidget(Caption(QStringLiteral("보안메모"), securityMemo_, this), 2, 0);
     grid->addWidget(securityMemo_, 2, 1, 1, 5);
     originEdit_ = Edit(QStringLiteral("출발지"), this);
@@ -228,11 +245,16 @@ void CTab1Order::BuildScreen() {
     timeButton_ = Button(QStringLiteral("+"), this);
     timeButton_->setAccessibleName(QStringLiteral("예약 시간 선택"));
     timeButton_->setFixedSize(24, 22);
+    reservationPassed_ = new QLabel(QStringLiteral("예약시간이 이미 지났습니다. 확인하세요."), this);
+    reservationPassed_->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold;"));
+    reservationPassed_->setAccessibleName(reservationPassed_->text());
+    reservationPassed_->hide();
     auto* reserveRow = new QHBoxLayout;
     reserveRow->addWidget(reserve_);
     reserveRow->addWidget(date_);
     reserveRow->addWidget(time_);
     reserveRow->addWidget(timeButton_);
+    reserveRow->addWidget(reservationPassed_);
     reserveRow->addStretch(1);
     outer->addLayout(reserveRow);
 
@@ -270,9 +292,16 @@ void CTab1Order::BuildScreen() {
     connect(submit, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonOrder);
     for (QLineEdit* e : {goodsName_, regular_, remarks_, originEdit_, destinationEdit_})
         connect(e, &QLineEdit::textEdited, this, &CTab1Order::ScheduleDraftSave);
+    for (std::size_t i = 0; i < kOrdererFields; ++i)
+        connect(ordererEdits_[i], &QLineEdit::textEdited, this, [this, i] {
+            // From now on the form sends what the user typed here, not the session's value.
+            ordererEdited_[i] = true;
+            ScheduleDraftSave();
+        });
     connect(message_, &QPlainTextEdit::textChanged, this, &CTab1Order::ScheduleDraftSave);
     connect(date_, &QDateEdit::dateChanged, this, [this] {
         form_.reservationDate = date_->text().toStdString();
+        ShowReservationState();
         ScheduleDraftSave();
     });
 }
@@ -285,6 +314,11 @@ void CTab1Order::ShowForm() {
          {static_cast<QWidget*>(date_), static_cast<QWidget*>(time_), static_cast<QWidget*>(timeButton_)})
         w->setEnabled(form_.reserved);
     time_->setText(form_.reserved ? QString::fromStdString(form_.TimeText()) : QString());
+    ShowReservationState();
+}
+
+void CTab1Order::ShowReservationState() {
+    reservationPassed_->setVisible(ReservationHasPassed(form_, std::time(nullptr)));
 }
 
 QLineEdit* CTab1Order::edit(const QString& accessibleName) const {
@@ -304,6 +338,23 @@ void CTab1Order::ScheduleDraftSave() {
 }
 
 bool CTab1Order::TakeTypedTexts(bool tell) {
+    // For the draft a text that cannot be kept keeps its last good form; an order is not sent with it.
+    auto take = [&](const QString& text, QWidget* from, std::string& into) {
+        auto bytes =
+            tell ? app::TypedToCp949(text, from->accessibleName(), context_.boxes) : app::ToCp949(text);
+        if (bytes) {
+            into = std::move(*bytes);
+            return true;
+        }
+        if (tell) from->setFocus();
+        return !tell;
+    };
+    for (std::size_t i = 0; i < kOrdererFields; ++i) {
+        if (!ordererEdited_[i]) continue;
+        std::string typed = form_.ordererTyped[i].value_or(std::string());
+        if (!take(ordererEdits_[i]->text(), ordererEdits_[i], typed)) return false;
+        form_.ordererTyped[i] = std::move(typed);
+    }
     const struct {
         QString text;
         QWidget* from;
@@ -314,17 +365,8 @@ bool CTab1Order::TakeTypedTexts(bool tell) {
                   {remarks_->text(), remarks_, &form_.remarks},
                   {originEdit_->text(), originEdit_, &form_.originText},
                   {destinationEdit_->text(), destinationEdit_, &form_.destinationText}};
-    for (const auto& f : fields) {
-        // For the draft a text that cannot be kept keeps its last good form; an order is not sent with it.
-        auto bytes =
-            tell ? app::TypedToCp949(f.text, f.from->accessibleName(), context_.boxes) : app::ToCp949(f.text);
-        if (!bytes) {
-            if (!tell) continue;
-            f.from->setFocus();
-            return false;
-        }
-        *f.into = *bytes;
-    }
+    for (const auto& f : fields)
+        if (!take(f.text, f.from, *f.into)) return false;
     form_.reservationDate = date_->text().toStdString();
     return true;
 }
@@ -394,12 +436,15 @@ void CTab1Order::OnReserveToggled(bool on) {
 void CTab1Order::OnReserveTime() {
     CPopupTime popup(QStringLiteral("예약시간"), Numbers(0, 23, 1), Numbers(0, 50, 10), form_.hourIndex,
                      form_.minuteIndex, QCursor::pos(), this);
-    if (popup.exec() != QDialog::Accepted) return;
+    // The lists keep one item chosen each; should either still come back empty, the time stays as it was
+    // rather than going out without an hour.
+    if (popup.exec() != QDialog::Accepted || popup.leftIndex() < 0 || popup.rightIndex() < 0) return;
     form_.hourIndex = popup.leftIndex();
     form_.minuteIndex = popup.rightIndex();
     form_.hourText = popup.leftText().toStdString();
     form_.minuteText = popup.rightText().toStdString();
     time_->setText(QString::fromStdString(form_.TimeText()));
+    ShowReservationState();
     ScheduleDraftSave();
 }
 
@@ -435,12 +480,19 @@ std::string CTab1Order::FeeLine() {
 }
 
 QString CTab1Order::ConfirmationQuestion() {
-    return app::FromCp949(ConfirmationText(form_, context_.tables) + FeeLine());
+    std::string text = ConfirmationText(form_, context_.tables);
+    // A reservation restored from a draft, or left open for hours, may already lie in the past.
+    if (ReservationHasPassed(form_, std::time(nullptr)))
+        text += platform::Cp949("   ※ 예약시간이 이미 지났습니다. 확인하세요.\r");
+    return app::FromCp949(text + FeeLine());
 }
 
 void CTab1Order::OnBnClickedButtonOrder() {
     if (!TakeTypedTexts(true)) return;
-    if (!context_.boxes.AskYesNo(ConfirmationQuestion(), app::BoxIcon::Information)) return;
+    ShowReservationState();
+    const app::BoxIcon icon =
+        ReservationHasPassed(form_, std::time(nullptr)) ? app::BoxIcon::Warning : app::BoxIcon::Information;
+    if (!context_.boxes.AskYesNo(ConfirmationQuestion(), icon)) return;
     const app::ServiceReply reply = context_.service.Call(
         kOrderMethod, protocol::packet::kOrder, OrderRequest(form_, context_.session, context_.tables),
         app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);
@@ -460,15 +512,17 @@ void CTab1Order::OnBnClickedButtonOrder() {
 
 void CTab1Order::RefreshFromSession() {
     const SessionRecord& s = context_.session;
-    orderer_->setText(app::FromCp949(app::SessionField(s, 8)));
-    department_->setText(app::FromCp949(app::SessionField(s, 7)));
-    phone_->setText(app::FromCp949(app::SessionField(s, 9)));
-    mobile_->setText(app::FromCp949(app::SessionField(s, 12)));
+    for (std::size_t i = 0; i < kOrdererFields; ++i)
+        if (!ordererEdited_[i])
+            ordererEdits_[i]->setText(app::FromCp949(app::SessionField(s, kOrdererSessionFields[i])));
     securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
     if (!originIsBase_ || app::SessionField(s, 15).empty()) return;
     TakeBasePlace(form_.origin, s);
+    // What the user typed over the base place's name stays; only the name the base place put there follows.
+    if (originEdit_->text() != baseOriginShown_) return;
     form_.originText = std::string(app::SessionField(s, 21));
     originEdit_->setText(app::FromCp949(form_.originText));
+    baseOriginShown_ = originEdit_->text();
 }
 
 void CTab1Order::showEvent(QShowEvent* event) {

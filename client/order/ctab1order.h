@@ -36,6 +36,7 @@ class CTab1Order final : public QWidget {
     QLineEdit* timeEdit() const { return time_; }
     QPushButton* button(const QString& text) const;
     QLabel* idLabel() const { return idLabel_; }
+    QLabel* reservationPassedLabel() const { return reservationPassed_; }
     std::string DraftPath() const;
 
     // The operations behind the buttons and keys, for the tests and the screens tool.
@@ -65,6 +66,8 @@ class CTab1Order final : public QWidget {
   private:
     void BuildScreen();
     void ShowForm();
+    // Shows whether a set reservation lies in the past.
+    void ShowReservationState();
     void ScheduleDraftSave();
     // The typed texts into the form; false (after telling the user) when one cannot be sent.
     bool TakeTypedTexts(bool tell);
@@ -77,10 +80,11 @@ class CTab1Order final : public QWidget {
     bool originIsBase_ = false;
 
     QLabel* idLabel_;
-    QLineEdit* orderer_;
-    QLineEdit* department_;
-    QLineEdit* phone_;
-    QLineEdit* mobile_;
+    // 주문자, 부서명, 전화번호, 핸드폰, in the order of kOrdererFields.
+    std::array<QLineEdit*, kOrdererFields> ordererEdits_{};
+    std::array<bool, kOrdererFields> ordererEdited_{};
+    // The text the base place put into the 출발지 edit; anything else there was typed.
+    QString baseOriginShown_;
     QLineEdit* securityMemo_;
     QLineEdit* originEdit_;
     QLineEdit* destinationEdit_;
@@ -95,6 +99,7 @@ class CTab1Order final : public QWidget {
     QDateEdit* date_;
     QLineEdit* time_;
     QPushButton* timeButton_;
+    QLabel* reservationPassed_;
     QTimer* draftTimer_;
 };
 

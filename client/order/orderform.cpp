@@ -1,5 +1,7 @@
 #include "order/orderform.h"
 
+#include <cstdio>
+
 #include "app/sessionfields.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
@@ -61,6 +63,29 @@ void InitialiseForm(OrderForm& form, const SessionRecord& session, const app::Ba
         tables.PaymentTypeTable(), app::SessionField(session, app::session_field::kPaymentType));
 }
 
+std::string OrdererText(const OrderForm& form, const SessionRecord& session, std::size_t i) {
+    const auto& typed = form.ordererTyped[i];
+    return typed ? *typed : std::string(app::SessionField(session, kOrdererSessionFields[i]));
+}
+
+bool ReservationHasPassed(const OrderForm& form, std::time_t now) {
+    if (!form.reserved) return false;
+    std::tm tm{};
+    int year = 0, month = 0, day = 0, hour = -1, minute = -1;
+    char tail = 0;
+    const std::string text = form.reservationDate + " " + form.TimeText();
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &year, &month, &day, &hour, &minute, &tail) != 5)
+        return true;
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    const std::time_t at = std::mktime(&tm);
+    return at == static_cast<std::time_t>(-1) || at < now;
+}
+
 std::string CargoCode(const OrderForm& form, const app::BasicData& tables, bool secondTable) {
     const app::CodeEntry* vehicle = SelectedEntry(form, tables, Row::Vehicle);
     if (!vehicle || vehicle->code != kCargoTruckCode) return "0";
@@ -80,13 +105,14 @@ std::vector<std::string> OrderRequestFields(const OrderForm& form, const Session
     };
     const auto& o = form.origin;
     const auto& d = form.destination;
+    auto orderer = [&](std::size_t i) { return OrdererText(form, session, i); };
     return {s(1),
             s(2),
             s(3),
-            s(8),
-            s(7),
-            s(9),
-            s(12),
+            orderer(0),
+            orderer(1),
+            orderer(2),
+            orderer(3),
             o[kPlaceCode],
             o[kProvince],
             o[kDistrict],

@@ -2,6 +2,8 @@
 // The order being prepared on the order tab, and what is made of it: the confirmation text and the
 // 43-field order request. No widgets here.
 #include <array>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,11 @@ inline constexpr int kCargoButton = 3;
 // The four button rows of the form, top to bottom.
 enum class Row { Route = 0, Vehicle = 1, Goods = 2, Payment = 3 };
 inline constexpr std::size_t kRowCount = 4;
+
+// The orderer's 주문자, 부서명, 전화번호 and 핸드폰 (request fields 4 to 7, in this order) and the session
+// fields they start from.
+inline constexpr std::size_t kOrdererFields = 4;
+inline constexpr std::array<int, kOrdererFields> kOrdererSessionFields = {8, 7, 9, 12};
 
 struct CargoOptions {
     int kind1 = 0;  // index into VehicleKindTable1; -1 when nothing was chosen
@@ -46,6 +53,9 @@ struct OrderForm {
     // What the 출발지 and 도착지 edits show (CP949): kept with the draft, never sent.
     std::string originText;
     std::string destinationText;
+    // What the user typed over the session's orderer texts (CP949), by kOrdererFields position; nullopt
+    // while the form shows the session's value, which then follows a change on the account tab.
+    std::array<std::optional<std::string>, kOrdererFields> ordererTyped;
 
     std::string TimeText() const { return hourText + ":" + minuteText; }
     // The date picker's text, a blank and the time when a reservation is set; else empty.
@@ -72,6 +82,13 @@ void TakeBasePlace(clients::ClientEntry& entry, const SessionRecord& session);
 // The form right after login: base-place origin, first route, vehicle and goods, payment by the
 // session's payment name.
 void InitialiseForm(OrderForm& form, const SessionRecord& session, const app::BasicData& tables);
+
+// The orderer text at position i (0 = 주문자 ... 3 = 핸드폰) as the form shows it: typed, else the session's.
+std::string OrdererText(const OrderForm& form, const SessionRecord& session, std::size_t i);
+
+// Whether a reservation is set for a time before `now` (a date or time that cannot be read counts as
+// passed: it must not go out unseen).
+bool ReservationHasPassed(const OrderForm& form, std::time_t now);
 
 // The cargo codes of request fields 33 and 34: only for the cargo truck and a real index, else "0".
 std::string CargoCode(const OrderForm& form, const app::BasicData& tables, bool secondTable);

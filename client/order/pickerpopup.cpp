@@ -35,6 +35,11 @@ PickerPopup::PickerPopup(const QString& title, int lists, QWidget* parent) : QDi
 
 void PickerPopup::Fill(int i, const QStringList& items, int selected) {
     QListWidget* l = lists_[i];
+    // A Ctrl+click on the chosen item would leave the list without a choice (a reservation without an
+    // hour): the item stays chosen instead.
+    connect(l, &QListWidget::itemSelectionChanged, this, [l] {
+        if (l->selectedItems().isEmpty() && l->currentItem()) l->currentItem()->setSelected(true);
+    });
     l->addItems(items);
     const int index = ClampedIndex(selected, static_cast<int>(items.size()));
     if (index >= 0) {

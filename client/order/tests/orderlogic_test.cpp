@@ -176,6 +176,12 @@ TEST_F(OrderLogicTest, CargoReservationTerminalAndClientBookCases) {
           {26, "02-1"},
           {27, Cp949("본사")},
           {28, Cp949("영업부")}}},
+        {"what the user typed over the orderer's texts, the rest from the session",
+         [](OrderForm& f) {
+             f.ordererTyped[0] = Cp949("박서준");
+             f.ordererTyped[3] = "";
+         },
+         {{4, Cp949("박서준")}, {5, Cp949("총무팀")}, {6, "02-555-0101"}, {7, ""}}},
         {"selection past an empty table",
          [&](OrderForm& f) {
              tables.Set(app::BasicTable::GoodsType, std::make_unique<app::CodeTable>());
@@ -342,13 +348,137 @@ TEST_F(OrderLogicTest, DraftRoundTripsForTheSameBranchAndUserOnly) {
 
     const auto dir = std::filesystem::temp_directory_path() / ("draft-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / kDraftFileName).string();
+    const std::string folder = dir.string() + "/";
+    const std::string path = DraftPath(folder, "1000", "demo");
     ASSERT_TRUE(SaveDraft(path, "1000", "demo", form));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     ASSERT_TRUE(LoadDraft(path, "1000", "demo"));
     RemoveDraft(path);
     EXPECT_FALSE(LoadDraft(path, "1000", "demo"));
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(OrderLogicTest, EveryUserKeepsADraftOfTheirOwnAndTheSharedFileGoesToItsOwner) {
+    const auto dir = std::filesystem::temp_directory_path() / ("draft-users-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string folder = dir.string() + "/";
+    EXPECT_EQ(DraftPath(folder, "1000", "demo"), folder + "OrderDraft-1000-demo.txt");
+    EXPECT_NE(DraftPath(folder, "1000", "a-b"), DraftPath(folder, "1000-a", "b")) << "no two users share one";
+    EXPECT_EQ(DraftPath(folder, "1000", "../x").find('/', folder.size()), std::string::npos);
+
+    OrderForm mine, theirs;
+    mine.goodsName = "mine";
+    theirs.goodsName = "theirs";
+    ASSERT_TRUE(SaveDraft(DraftPath(folder, "1000", "demo"), "1000", "demo", mine));
+    ASSERT_TRUE(SaveDraft(DraftPath(folder, "1000", "demo2"), "1000", "demo2", theirs));
+    EXPECT_EQ(LoadUserDraft(folder, "1000", "demo")->goodsName, "mine");
+    EXPECT_EQ(LoadUserDraft(folder, "1000", "demo2")->goodsName, "theirs");
+
+    // A draft from before drafts were kept per user is read back for its owner only, then kept as theirs.
+    std::filesystem::remove(DraftPath(folder, "1000", "demo2"));
+    const std::string shared = folder + kSharedDraftFileName;
+    ASSERT_TRUE(SaveDraft(shared, "1000", "demo2", theirs));
+    EXPECT_FALSE(LoadUserDraft(folder, "2000", "other"));
+    EXPECT_TRUE(std::filesystem::exists(shared));
+    EXPECT_EQ(LoadUserDraft(folder, "1000", "demo2")->goodsName, "theirs");
+    EXPECT_FALSE(std::filesystem::exists(shared));
+    EXPECT_EQ(LoadDraft(DraftPath(folder, "1000", "demo2"), "1000", "demo2")->goodsName, "theirs");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(OrderLogicTest, RestoredDraftValuesThatCouldNotBeTypedAreReplacedAndNamed) {
+    OrderForm fresh;
+    InitialiseForm(fresh, session, tables);
+    fresh.reservationDate = "2026-12-24";
+    struct Case {
+        const char* name;
+        std::function<void(OrderForm&)> spoil;
+        std::vector<std::string> replaced;
+    };
+    const Case cases[] = {
+        {"a sound draft", [](OrderForm& f) { f.message = Cp949("첫 줄\r\n둘째 줄"); }, {}},
+        {"separator in a text",
+         [](OrderForm& f) {
+             f.goodsName =
+                 "a\x01"
+                 "b";
+         },
+         {"물품명"}},
+        {"NUL in a text", [](OrderForm& f) { f.remarks = std::string("a\0b", 3); }, {"기타사항"}},
+        {"bytes that are no CP949", [](OrderForm& f) { f.message = "\xFF\xFF"; }, {"전달사항"}},
+        {"a place is replaced whole",
+         [](OrderForm& f) {
+             f.destination[kPlaceCode] = "P9";
+             f.destination[kTown] =
+                 "x\x02"
+                 "y";
+         },
+         {"도착지"}},
+        {"typed orderer text", [](OrderForm& f) { f.ordererTyped[2] = "0\x01"; }, {"전화번호"}},
+        {"terminal details need their seven parts",
+         [](OrderForm& f) { f.terminalPickupText = "a\x02b"; },
+         {"터미널픽업"}},
+        {"a button past the table", [](OrderForm& f) { f.Selected(Row::Route) = 6; }, {"경로구분"}},
+        {"a cargo index past the table", [](OrderForm& f) { f.cargo.kind2 = 3; }, {"차종 선택"}},
+        {"an hour that is not the picker's",
+         [](OrderForm& f) {
+             f.reserved = true;
+             f.hourText = "";
+         },
+         {"예약시간"}},
+        {"a date that is no date",
+         [](OrderForm& f) {
+             f.reserved = true;
+             f.reservationDate = "2026-02-30";
+         },
+         {"예약 날짜"}},
+        {"without a reservation its time is mended quietly", [](OrderForm& f) { f.minuteText = "35"; }, {}},
+    };
+    for (const auto& c : cases) {
+        OrderForm form = fresh;
+        form.terminalPickupText =
+            "A\x02"
+            "B\x02"
+            "C\x02"
+            "D\x02"
+            "E\x02"
+            "F\x02"
+            "G";
+        c.spoil(form);
+        const OrderForm spoiled = form;
+        EXPECT_EQ(CheckRestoredDraft(form, fresh, tables), c.replaced) << c.name;
+        if (c.replaced.empty()) continue;
+        // Only the named value went back to the fresh form's.
+        EXPECT_NE(DraftText("1000", "demo", form), DraftText("1000", "demo", spoiled)) << c.name;
+        EXPECT_EQ(CheckRestoredDraft(form, fresh, tables), std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST(Reservation, APassedOrUnreadableReservationCountsAsPassed) {
+    std::tm tm{};
+    tm.tm_year = 126, tm.tm_mon = 11, tm.tm_mday = 13, tm.tm_hour = 10, tm.tm_min = 0, tm.tm_isdst = -1;
+    const std::time_t now = std::mktime(&tm);
+    const struct {
+        bool reserved;
+        const char* date;
+        const char* hour;
+        const char* minute;
+        bool passed;
+    } cases[] = {{true, "2026-12-13", "09", "50", true},
+                 {true, "2026-12-13", "10", "10", false},
+                 {true, "2026-12-12", "23", "50", true},
+                 {true, "2026-12-14", "00", "00", false},
+                 {false, "2020-01-01", "00", "00", false},
+                 {true, "2026-12-13", "", "30", true},
+                 {true, "", "10", "30", true}};
+    for (const auto& c : cases) {
+        OrderForm form;
+        form.reserved = c.reserved;
+        form.reservationDate = c.date;
+        form.hourText = c.hour;
+        form.minuteText = c.minute;
+        EXPECT_EQ(ReservationHasPassed(form, now), c.passed) << c.date << " " << c.hour << ":" << c.minute;
+    }
 }
 
 }  // namespace

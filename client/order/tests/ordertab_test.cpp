@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/sessionfields.h"
 #include "clients/cpopupcustomermanage.h"
 #include "order/buttongrouprow.h"
 #include "order/cpopupcustomersearch.h"
@@ -20,6 +22,7 @@
 #include "order/orderdraft.h"
 #include "order/pickerpopup.h"
 #include "platform/cp949.h"
+#include "protocol/fields.h"
 #include "protocol/services.h"
 #include "testsupport.h"
 
@@ -40,6 +43,14 @@ const std::string kPlaces =
                          "02-3001", "127.0365", "37.5006"}});
 const std::string kFees = ScriptedPeer::Rows(
     {{Cp949("역삼역"), Cp949("교대역"), "12000", "20000", "25000", "40000", "9000", "7000"}});
+
+// Types text as a keyboard does, Korean included (QTest::keyClicks takes ASCII only).
+void Type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
 
 // The server of these tests: places, fees and clients, and orders answered as `orders` says.
 ScriptedPeer::Script Server(PeerReply orders) {
@@ -94,6 +105,17 @@ class OrderTabTest : public testsupport::ScreenFixture {
         tables_.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
         tables_.Set(app::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
         tables_.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}}));
+    }
+    // Picks 교대역 (P200) as the destination through the place search, as the user does.
+    void PickDestination(CTab1Order& tab) {
+        OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+            testsupport::WhenReady(
+                poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
+                [poi] { poi->Choose(1); });
+        });
+        tab.destinationEdit()->setText(QStringLiteral("교대역"));
+        QTest::keyClick(tab.destinationEdit(), Qt::Key_Return);
+        ASSERT_EQ(tab.form().destination[kPlaceCode], "P200");
     }
     std::vector<PeerRequest> Sent(std::uint8_t type) const {
         std::vector<PeerRequest> out;
@@ -178,8 +200,22 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     tab.OnBnClickedButtonOrder();
     const auto orders = Sent(protocol::frametype::kOrder);
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0].body, OrderRequest(tab.form(), session_, tables_));
-    EXPECT_NE(orders[0].body.find(Cp949("첫 줄\r\n둘째 줄")), std::string::npos);
+    std::string expected;
+    for (const std::string& field :
+         {std::string("K1"), std::string("1000"), std::string("C1"), Cp949("김민준"), Cp949("총무팀"),
+          std::string("02-555"), std::string("010-1"),
+          // origin: the base place (code, areas, display, 경도, 위도), no phone, name or department
+          std::string("P100"), Cp949("서울"), Cp949("강남구"), Cp949("역삼동"), Cp949("역삼역"),
+          std::string("127.0"), std::string("37.5"), std::string(), std::string(), std::string(),
+          std::string(),
+          // destination from the place search, its "위도" column as 경도
+          std::string("P200"), Cp949("서울"), Cp949("서초구"), Cp949("서초동"), Cp949("교대역"),
+          std::string("37.4934"), std::string("127.0140"), std::string("02-3000"), std::string(),
+          std::string(), std::string(), std::string("10"), std::string("1"), std::string("18801"),
+          std::string("0"), std::string("0"), std::string("1"), std::string("3"), Cp949("첫 줄\r\n둘째 줄"),
+          std::string(), std::string(), std::string(), std::string(), std::string(), std::string()})
+        expected += field + '\x01';
+    EXPECT_EQ(orders[0].body, expected);
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수되었습니다 !!!"));
     EXPECT_FALSE(std::filesystem::exists(tab.DraftPath()));
@@ -209,6 +245,113 @@ TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
     tab.OnBnClickedButtonFeeInquire();
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("도착지를 선택하세요.")});
     EXPECT_TRUE(Sent(protocol::frametype::kFee).empty());
+
+    PickDestination(tab);
+    boxes_.shown.clear();
+    tab.OnBnClickedButtonFeeInquire();
+    const auto fees = Sent(protocol::frametype::kFee);
+    ASSERT_EQ(fees.size(), 1u);
+    EXPECT_EQ(fees[0].body,
+              "K1\x01"
+              "1000\x01"
+              "C1\x01"
+              "P100\x01"
+              "P200\x01");
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("역삼역에서 교대역까지 예상금액은 다음과 같습니다.\r"
+                                                   "\t오토바이 : 12,000 원\r\t다 마 스 : 20,000 원\r"
+                                                   "\t라    보 : 25,000 원\r\t화    물 : 40,000 원\r"
+                                                   "\t지 하 철 : 9,000 원\r\t배    달 : 7,000 원"));
+    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Information);
+
+    boxes_.shown.clear();
+    peer_.reset();  // the server goes away
+    tab.OnBnClickedButtonFeeInquire();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(
+        boxes_.shown[0].text,
+        QStringLiteral(
+            "CTab1Order::OnBnClickedButtonFeeInquire : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"));
+    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Error);
+}
+
+TEST_F(OrderTabTest, WhatTheUserTypedIsWhatIsSentAndKeptWhileTheSessionChanges) {
+    StartWith();
+    {
+        CTab1Order tab(context_, nullptr);
+        QLineEdit* orderer = tab.edit(QStringLiteral("주문자"));
+        orderer->clear();
+        Type(orderer, QStringLiteral("박서준"));
+        tab.originEdit()->clear();
+        Type(tab.originEdit(), QStringLiteral("선릉"));
+        // The account tab changes the user's department and base place name meanwhile.
+        app::SetSessionField(session_, 7, Cp949("인사팀"));
+        app::SetSessionField(session_, 21, Cp949("역삼 본사"));
+        tab.RefreshFromSession();
+        EXPECT_EQ(orderer->text(), QStringLiteral("박서준")) << "typed text stays";
+        EXPECT_EQ(tab.edit(QStringLiteral("부서명"))->text(), QStringLiteral("인사팀")) << "untyped follows";
+        EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉"));
+        tab.SaveDraftNow();
+    }
+    CTab1Order tab(context_, nullptr);
+    EXPECT_EQ(tab.edit(QStringLiteral("주문자"))->text(), QStringLiteral("박서준"));
+    EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉")) << "the draft kept the typed origin";
+    tab.RefreshFromSession();
+    EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉"));
+    tab.OnBnClickedButtonOrder();
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto fields = protocol::SplitFields(orders[0].body, '\x01');
+    ASSERT_GE(fields.size(), 7u);
+    EXPECT_EQ(fields[3], Cp949("박서준"));
+    EXPECT_EQ(fields[4], Cp949("인사팀"));
+    EXPECT_EQ(fields[5], "02-555");
+}
+
+TEST_F(OrderTabTest, AReservationRestoredPastItsTimeIsShownAndAskedAbout) {
+    StartWith();
+    OrderForm draft;
+    InitialiseForm(draft, session_, tables_);
+    draft.reserved = true;
+    draft.reservationDate =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    ASSERT_TRUE(SaveDraft(order::DraftPath(folder_.path(), "1000", "demo"), "1000", "demo", draft));
+    CTab1Order tab(context_, nullptr);
+    EXPECT_TRUE(tab.reserveBox()->isChecked());
+    EXPECT_TRUE(tab.reservationPassedLabel()->isVisibleTo(&tab));
+    boxes_.answers = {app::BoxAnswer::No};
+    tab.OnBnClickedButtonOrder();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("※ 예약시간이 이미 지났습니다.")));
+    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Warning);
+    EXPECT_TRUE(Sent(protocol::frametype::kOrder).empty());
+
+    tab.dateEdit()->setDate(QDate::currentDate().addDays(1));
+    EXPECT_FALSE(tab.reservationPassedLabel()->isVisibleTo(&tab));
+}
+
+TEST_F(OrderTabTest, ARestoredDraftIsCheckedLikeTypedTextAndSoIsTheSearchAtOpening) {
+    StartWith();
+    OrderForm draft;
+    InitialiseForm(draft, session_, tables_);
+    draft.goodsName =
+        "a\x01"
+        "b";
+    draft.remarks = Cp949("조심히");
+    ASSERT_TRUE(SaveDraft(order::DraftPath(folder_.path(), "1000", "demo"), "1000", "demo", draft));
+    CTab1Order tab(context_, nullptr);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("물품명")))
+        << boxes_.shown[0].text.toStdString();
+    EXPECT_EQ(tab.edit(QStringLiteral("물품명"))->text(), QString());
+    EXPECT_EQ(tab.edit(QStringLiteral("기타사항"))->text(), QStringLiteral("조심히")) << "the rest is kept";
+
+    boxes_.shown.clear();
+    CPopupPOI poi(context_, QStringLiteral("교대\u0001역"));
+    poi.SearchAtOpening();
+    EXPECT_TRUE(Sent(protocol::frametype::kPlaceSearch).empty());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("지명에 사용할 수 없는 글자(U+0001)")));
 }
 
 TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
@@ -243,6 +386,16 @@ TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
     });
     tab.OnReserveTime();
     EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30")) << "Escape keeps the previous time";
+    OnNextModal<CPopupTime>([](CPopupTime* p) {
+        // A Ctrl+click on the chosen hour would leave the list without one.
+        QListWidget* hours = p->list(0);
+        QTest::mouseClick(hours->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          hours->visualItemRect(hours->item(14)).center());
+        EXPECT_TRUE(hours->item(14)->isSelected());
+        p->closeButton()->click();
+    });
+    tab.OnReserveTime();
+    EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30"));
     tab.reserveBox()->setChecked(false);
     EXPECT_TRUE(tab.timeEdit()->text().isEmpty());
 
@@ -355,6 +508,29 @@ TEST_F(OrderTabTest, ClientEntryDialogNeedsNamesAndAPlaceAndWritesOnlyOnConfirm)
     EXPECT_EQ(record[kTown], Cp949("서초동"));
     EXPECT_EQ(record[kPhone1], "02-1") << "전화 1 comes from the edit, not the place";
     EXPECT_EQ(record.position, 0);
+}
+
+TEST_F(OrderTabTest, ClientEntryDialogConfirmedUnchangedKeepsThePlace) {
+    StartWith();
+    clients::ClientEntry record;
+    const char* values[] = {"퀵상사", "본사",   "",       "02-1", "",      "",     "P200", "서울",
+                            "서초구", "서초동", "교대역", "",     "127.0", "37.4", ""};
+    for (std::size_t f = 0; f < kCount; ++f) record[f] = Cp949(values[f]);
+    record[kMemo] = "\xFF";  // not a character: it must come back as it was
+    const clients::ClientEntry before = record;
+    CPopupCustomerSearch dialog(context_, CPopupCustomerSearch::kOrigin, record, 0, 0);
+    EXPECT_EQ(dialog.edit(6)->text(), QStringLiteral("교대역"));
+    dialog.OnConfirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(record.texts, before.texts) << "확인 without a change changes nothing";
+
+    CPopupCustomerSearch again(context_, CPopupCustomerSearch::kOrigin, record, 0, 0);
+    again.edit(1)->setText(QStringLiteral("지점"));
+    again.OnConfirm();
+    EXPECT_EQ(record[kName], Cp949("지점"));
+    EXPECT_EQ(record[kPlaceCode], "P200");
+    EXPECT_EQ(record[kLongitude], "127.0");
+    EXPECT_EQ(record[kMemo], "\xFF");
 }
 
 }  // namespace
