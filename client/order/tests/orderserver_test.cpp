@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,7 +80,10 @@ TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
     ASSERT_TRUE(channel->Submit(protocol::packet::kHistory,
                                 protocol::BuildRequest({app::SessionField(s, 1), app::SessionField(s, 2),
                                                         app::SessionField(s, 3), Today(), Today()})));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(done) << "no history reply within 20 s";
     EXPECT_NE(rows.find(chosen), std::string::npos) << "the destination of the new order";
 }
 
