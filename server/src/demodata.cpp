@@ -98,9 +98,25 @@ class Seeder {
         Riders();
         ClientBooks();
         PastOrders();
+        UpcomingOrders();
     }
 
   private:
+    struct UserInfo {
+        std::int64_t id;
+        int customer;
+        std::string name, dept, company;
+        std::size_t placeIndex;
+    };
+    struct BookClient {
+        std::string company, name, phone;
+        Place place;
+    };
+    struct DongCentre {
+        std::string dong, district;
+        double lon, lat;
+    };
+
     int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
     double Jitter(double range) { return (Pick(20001) - 10000) / 10000.0 * range; }
     template <std::size_t N>
@@ -280,11 +296,12 @@ class Seeder {
                 std::string company = From(kCompanyHeads);
                 company += From(kCompanySuffixes);
                 std::string name = PersonName();
+                std::string phone1 = Landline();
                 st.Next(customer).Next(company).Next(name).Next(From(kDepartments));
-                st.Next(Landline()).Next(Mobile()).Next(std::to_string(100 + Pick(800)));
+                st.Next(phone1).Next(Mobile()).Next(std::to_string(100 + Pick(800)));
                 st.Next(p.code).Next(p.area1).Next(p.area2).Next(p.area3).Next(p.display);
                 st.Next(p.detail).Next(Coord(p.lon)).Next(Coord(p.lat)).Next(From(kMemos)).Run();
-                if (customer == 1) bookClients_.push_back({company, name, Landline(), p});
+                if (customer == 1) bookClients_.push_back({company, name, phone1, p});
             }
         }
     }
@@ -303,6 +320,70 @@ class Seeder {
         return o;
     }
 
+    // An order of the user accepted at that time, to a client of the book or to some place.
+    NewOrder DemoOrder(const UserInfo& u, std::int64_t acceptedAt) {
+        NewOrder o;
+        o.customerId = u.customer;
+        o.userId = u.id;
+        o.acceptedAt = acceptedAt;
+        o.orderer = u.name;
+        o.dept = u.dept;
+        o.phone = Landline();
+        o.mobile = Mobile();
+        o.origin = OrderPlaceOf(PlaceAt(u.placeIndex));
+        o.origin.company = u.company;
+        const Place* to = nullptr;
+        if (u.customer == 1 && Pick(3) > 0) {
+            const BookClient& c =
+                bookClients_[static_cast<std::size_t>(Pick(static_cast<int>(bookClients_.size())))];
+            to = &c.place;
+            // As the order form sends a client picked from the book: its contact and 전화1.
+            o.destination = OrderPlaceOf(c.place);
+            o.destination.name = c.name;
+            o.destination.phone = c.phone;
+            o.destination.company = c.company;
+        } else {
+            to = &RandomPlace();
+            o.destination = OrderPlaceOf(*to);
+        }
+        int vehicleRoll = Pick(10);
+        int kind = vehicleRoll < 6 ? 0 : vehicleRoll < 8 ? 1 : vehicleRoll < 9 ? 3 : 4;
+        o.kind = "10";
+        o.route = std::to_string(1 + (Pick(10) < 8 ? 0 : Pick(4)));
+        o.vehicle = std::to_string(18801 + kind);
+        // Cargo options only go with the cargo truck (kind 3); "0" means none.
+        o.cargo1 = kind == 3 ? std::to_string(1 + Pick(6)) : std::string(1, '0');
+        o.cargo2 = kind == 3 ? std::to_string(1 + Pick(5)) : std::string(1, '0');
+        o.goods = std::to_string(1 + Pick(4));
+        static const char* const kPayCodes[] = {"1", "1", "1", "3", "3", "3", "2", "2", "4"};
+        static const char* const kPayNames[] = {"현금", "현금", "현금", "카드", "카드",
+                                                "카드", "신용", "신용", "송금"};
+        int pay = Pick(9);
+        o.payment = kPayCodes[pay];
+        o.paymentName = kPayNames[pay];
+        const Place& from = PlaceAt(u.placeIndex);
+        double km = StraightDistanceKm(from.lon, from.lat, to->lon, to->lat);
+        o.fee = FeeForVehicle(o.vehicle, km);
+        o.cash = o.payment == "1" ? o.fee : 0;
+        o.card = o.payment == "3" ? o.fee : 0;
+        static const char* const kMessages[] = {
+            "", "", "파손주의", "부재시 경비실", "급송 부탁드립니다", "서류 봉투 2개"};
+        o.message = From(kMessages);
+        return o;
+    }
+
+    // Reserves the order for the first ten-minute mark of the order form's time picker at or after `at`.
+    static void Reserve(NewOrder& o, std::int64_t at) {
+        std::time_t t = static_cast<std::time_t>(at);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        if (tm.tm_sec > 0 || tm.tm_min % 10 > 0) tm.tm_min += 10 - tm.tm_min % 10;
+        tm.tm_sec = 0;
+        tm.tm_isdst = -1;
+        o.reservedAt = std::mktime(&tm);
+        o.reservation = FormatLocalTime(*o.reservedAt).substr(0, 16);
+    }
+
     void PastOrders() {
         OrderBook book(db_);
         std::time_t t = static_cast<std::time_t>(now_);
@@ -317,73 +398,43 @@ class Seeder {
             int perDay = 1 + Pick(6);
             for (int k = 0; k < perDay; ++k) {
                 const UserInfo& u = users_[static_cast<std::size_t>(Pick(10) < 8 ? Pick(2) : 3)];
-                NewOrder o;
-                o.customerId = u.customer;
-                o.userId = u.id;
-                o.acceptedAt = midnight + 8 * 3600 + Pick(11 * 3600);
-                o.orderer = u.name;
-                o.dept = u.dept;
-                o.phone = Landline();
-                o.mobile = Mobile();
-                o.origin = OrderPlaceOf(PlaceAt(u.placeIndex));
-                o.origin.company = u.company;
-                const Place* to = nullptr;
-                if (u.customer == 1 && Pick(3) > 0) {
-                    const BookClient& c =
-                        bookClients_[static_cast<std::size_t>(Pick(static_cast<int>(bookClients_.size())))];
-                    to = &c.place;
-                    o.destination = OrderPlaceOf(c.place);
-                    o.destination.name = c.company;
-                    o.destination.phone = c.phone;
-                } else {
-                    to = &RandomPlace();
-                    o.destination = OrderPlaceOf(*to);
-                }
-                int vehicleRoll = Pick(10);
-                int kind = vehicleRoll < 6 ? 0 : vehicleRoll < 8 ? 1 : vehicleRoll < 9 ? 3 : 4;
-                o.kind = "10";
-                o.route = std::to_string(1 + (Pick(10) < 8 ? 0 : Pick(4)));
-                o.vehicle = std::to_string(18801 + kind);
-                // Cargo options only go with the cargo truck (kind 3); "0" means none.
-                o.cargo1 = kind == 3 ? std::to_string(1 + Pick(6)) : std::string(1, '0');
-                o.cargo2 = kind == 3 ? std::to_string(1 + Pick(5)) : std::string(1, '0');
-                o.goods = std::to_string(1 + Pick(4));
-                static const char* const kPayCodes[] = {"1", "1", "1", "3", "3", "3", "2", "2", "4"};
-                static const char* const kPayNames[] = {"현금", "현금", "현금", "카드", "카드",
-                                                        "카드", "신용", "신용", "송금"};
-                int pay = Pick(9);
-                o.payment = kPayCodes[pay];
-                o.paymentName = kPayNames[pay];
-                const Place& from = PlaceAt(u.placeIndex);
-                double km = StraightDistanceKm(from.lon, from.lat, to->lon, to->lat);
-                o.fee = FeeForVehicle(o.vehicle, km);
-                o.cash = o.payment == "1" ? o.fee : 0;
-                o.card = o.payment == "3" ? o.fee : 0;
-                static const char* const kMessages[] = {
-                    "", "", "파손주의", "부재시 경비실", "급송 부탁드립니다", "서류 봉투 2개"};
-                o.message = From(kMessages);
+                NewOrder o = DemoOrder(u, midnight + 8 * 3600 + Pick(11 * 3600));
+                // Some were reserved for later that day (22:00 at the latest): they moved on only from then,
+                // and were completed before the day ended.
+                if (Pick(8) == 0) Reserve(o, o.acceptedAt + 3600 * (1 + Pick(3)));
+                const std::int64_t start = o.reservedAt.value_or(o.acceptedAt);
                 std::int64_t no = book.Insert(o);
                 const Rider& r = riders_[static_cast<std::size_t>(Pick(static_cast<int>(riders_.size())))];
-                book.MarkDispatched(no, o.acceptedAt + 300 + Pick(900), r);
-                book.MarkCompleted(no, o.acceptedAt + 2400 + Pick(3600));
+                book.MarkDispatched(no, start + 300 + Pick(900), r);
+                book.MarkCompleted(no, start + 2400 + Pick(3600));
             }
         }
     }
 
-    struct UserInfo {
-        std::int64_t id;
-        int customer;
-        std::string name, dept, company;
-        std::size_t placeIndex;
-    };
-    struct BookClient {
-        std::string company, name, phone;
-        Place place;
-    };
-    struct DongCentre {
-        std::string dong, district;
-        double lon, lat;
-    };
+    // Local time of the day `days` after the day of `now`, at hh:mm.
+    std::int64_t DayAt(int days, int hour, int minute) const {
+        std::time_t t = static_cast<std::time_t>(now_);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        tm.tm_mday += days;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = 0;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    }
+
+    // Reservations taken the day before for two hours after `now` and for tomorrow afternoon: they wait
+    // as 접수 until their time comes. The day of `now` itself holds no demo order.
+    void UpcomingOrders() {
+        OrderBook book(db_);
+        NewOrder soon = DemoOrder(users_[0], DayAt(-1, 17, 10));
+        Reserve(soon, now_ + 2 * 3600);
+        book.Insert(soon);
+        NewOrder tomorrow = DemoOrder(users_[1], DayAt(-1, 17, 30));
+        Reserve(tomorrow, DayAt(1, 14, 40));
+        book.Insert(tomorrow);
+    }
 
     Database& db_;
     std::int64_t now_;

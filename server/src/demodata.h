@@ -1,7 +1,8 @@
 #pragma once
 // The demo world: code tables, two customers and their users, places around Seoul, a client book,
-// riders and about two months of past orders before `now`. Generated from a fixed seed, so every new
-// database holds the same data (shifted to its creation date).
+// riders, about two months of past orders before `now` (some of them reserved) and two reservations
+// still to come. Generated from a fixed seed, so every new database holds the same data (shifted to its
+// creation date).
 #include <cstdint>
 
 #include "database.h"

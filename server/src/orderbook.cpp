@@ -18,6 +18,35 @@ std::string FormatLocalTime(std::int64_t seconds) {
     return buf;
 }
 
+std::optional<std::int64_t> ReservationTime(std::string_view text) {
+    // Digits where the pattern has 'd', the pattern's own character everywhere else.
+    constexpr std::string_view kPattern = "dddd-dd-dd dd:dd";
+    if (text.size() != kPattern.size()) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return std::nullopt;
+    }
+    auto number = [text](std::size_t at, std::size_t length) {
+        int n = 0;
+        for (std::size_t i = at; i < at + length; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    std::tm tm{};
+    tm.tm_year = number(0, 4) - 1900;
+    tm.tm_mon = number(5, 2) - 1;
+    tm.tm_mday = number(8, 2);
+    tm.tm_hour = number(11, 2);
+    tm.tm_min = number(14, 2);
+    tm.tm_isdst = -1;
+    const std::tm asked = tm;
+    const std::time_t at = std::mktime(&tm);
+    // mktime rolls a 31 June or a 24:00 over into the next day: such a text names no time.
+    if (at == static_cast<std::time_t>(-1) || tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon ||
+        tm.tm_mday != asked.tm_mday || asked.tm_hour > 23 || asked.tm_min > 59)
+        return std::nullopt;
+    return static_cast<std::int64_t>(at);
+}
+
 std::string_view LocalTimeText::Format(std::int64_t seconds) {
     // Rows come in time order, many of a day: the date is worked out once a day, the time of day by
     // arithmetic (local time runs on from midnight as long as the day has no clock change).
@@ -70,9 +99,9 @@ std::int64_t OrderBook::Insert(const NewOrder& o) {
         "d_code, d_area1, d_area2, d_area3, d_display, d_x, d_y, d_phone, d_name, d_dept, d_extra, "
         "kind, route_code, vehicle_code, cargo2_code, cargo1_code, goods_code, payment_code, "
         "payment_name, message, goods_name, remarks, reservation, extra1, extra2, terminal_pickup, "
-        "fee, cash, card, o_address, d_address, o_company) VALUES (?, ?, ?, 0, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "fee, cash, card, o_address, d_address, o_company, d_company, reserved_at) VALUES (?, ?, ?, 0, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     st.Next(o.customerId).Next(o.userId).Next(o.acceptedAt);
     for (const std::string* v : {&o.orderer, &o.dept, &o.phone, &o.mobile}) st.Next(*v);
     for (const OrderPlace* p : {&o.origin, &o.destination})
@@ -84,7 +113,8 @@ std::int64_t OrderBook::Insert(const NewOrder& o) {
           &o.message, &o.goodsName, &o.remarks, &o.reservation, &o.extra1, &o.extra2, &o.terminalPickup})
         st.Next(*v);
     st.Next(o.fee).Next(o.cash).Next(o.card);
-    st.Next(o.origin.address).Next(o.destination.address).Next(o.origin.company);
+    st.Next(o.origin.address).Next(o.destination.address).Next(o.origin.company).Next(o.destination.company);
+    st.Next(o.reservedAt);
     st.Run();
     std::int64_t orderNo = sqlite3_last_insert_rowid(db_.handle());
     tx.Commit();
@@ -109,7 +139,7 @@ void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t
     Statement st(
         db_,
         "SELECT accepted_at, state, payment_name, orderer, o_company, o_display, o_area3, o_address, "
-        "d_name, d_display, d_area3, d_address, fee, cash, card, rider_no, rider_name, rider_phone, "
+        "d_company, d_display, d_area3, d_address, fee, cash, card, rider_no, rider_name, rider_phone, "
         "message, reservation FROM orders WHERE customer_id = ? AND accepted_at BETWEEN ? AND ? "
         "ORDER BY accepted_at DESC, order_no DESC");
     st.Bind(1, customerId).Bind(2, from).Bind(3, to);
@@ -160,7 +190,9 @@ int OrderBook::AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds) {
     if (!riders.empty()) {
         std::vector<std::int64_t> waiting;
         {
-            Statement st(db_, "SELECT order_no FROM orders WHERE state = 0 AND accepted_at <= ?");
+            Statement st(db_,
+                         "SELECT order_no FROM orders WHERE state = 0 AND accepted_at <= ?1 "
+                         "AND (reserved_at IS NULL OR reserved_at <= ?1)");
             st.Bind(1, due);
             while (st.Step()) waiting.push_back(st.Int(0));
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct NewOrder {
     OrderPlace origin, destination;
     std::string kind, route, vehicle, cargo2, cargo1, goods, payment, paymentName;
     std::string message, goodsName, remarks, reservation, extra1, extra2, terminalPickup;
+    // The reservation's time (seconds since the epoch); none for an order to be fetched at once.
+    std::optional<std::int64_t> reservedAt;
     int fee = 0, cash = 0, card = 0;
 };
 
@@ -66,7 +69,8 @@ class OrderBook {
                  const std::function<bool(const HistoryView&)>& row);
 
     // Moves orders on: accepted ones older than `stepSeconds` get a rider, dispatched ones older than
-    // that are completed. Returns how many orders changed.
+    // that are completed. A reserved order counts its age from its reservation time, not from its
+    // acceptance. Returns how many orders changed.
     int AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds);
 
     OrderState StateOf(std::int64_t orderNo);
@@ -78,6 +82,9 @@ class OrderBook {
 
 // "YYYY-MM-DD HH:MM:SS" in local time.
 std::string FormatLocalTime(std::int64_t seconds);
+// The time of a reservation text as the order form sends it, "YYYY-MM-DD HH:MM" in local time; nullopt
+// when the text is not such a time.
+std::optional<std::int64_t> ReservationTime(std::string_view text);
 const char* StateName(OrderState state);
 
 }  // namespace server

@@ -1,5 +1,9 @@
 #include "orderservice.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "groupcommit.h"
 #include "protocol/rowlist.h"
 #include "requestfields.h"
@@ -58,6 +62,14 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     if (!store_.CodeName("187", at(35))) return Reply::Refused(text::kGoodsInvalid);
     auto paymentName = store_.CodeName("148", at(36));
     if (!paymentName) return Reply::Refused(text::kPaymentInvalid);
+    std::optional<std::int64_t> reservedAt;
+    if (!at(40).empty()) {
+        reservedAt = ReservationTime(at(40));
+        if (!reservedAt) return Reply::Refused(text::kReservationInvalid);
+    }
+    // The request names the destination's contact, not its company: the company is the one the
+    // customer's client book keeps for that contact, and none for a contact the book does not know.
+    std::string destinationCompany = store_.ClientCompany(session.customerId, at(27), at(26));
 
     lookups.End();
 
@@ -73,7 +85,7 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     o.destination = PlaceFields(f, 19, *to);
     // The order form has no company field; a nameless origin is the customer's own place.
     o.origin.company = o.origin.name.empty() ? session.fields[5] : o.origin.name;
-    o.destination.company = o.destination.name;
+    o.destination.company = std::move(destinationCompany);
     o.kind = at(30);
     o.route = at(31);
     o.vehicle = at(32);
@@ -86,6 +98,7 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     o.goodsName = at(38);
     o.remarks = at(39);
     o.reservation = at(40);
+    o.reservedAt = reservedAt;
     o.extra1 = at(41);
     o.extra2 = at(42);
     o.terminalPickup = at(43);

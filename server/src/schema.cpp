@@ -1,8 +1,12 @@
 #include "schema.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demodata.h"
+#include "orderbook.h"
+#include "statement.h"
 #include "transaction.h"
 
 namespace server {
@@ -74,6 +78,33 @@ CREATE INDEX orders_by_customer ON orders (customer_id, accepted_at);
 CREATE INDEX orders_by_state ON orders (state, accepted_at);
 )SQL";
 
+// Version 2: an order keeps the time of its reservation, which the dispatcher waits for, and the company
+// that the customer's client book gives its destination, which the history shows.
+void MigrateToV2(Database& db) {
+    db.Exec(
+        "ALTER TABLE orders ADD COLUMN reserved_at INTEGER;"
+        "ALTER TABLE orders ADD COLUMN d_company TEXT;");
+    std::vector<std::pair<std::int64_t, std::int64_t>> reserved;
+    {
+        Statement st(db, "SELECT order_no, reservation FROM orders WHERE reservation <> ''");
+        while (st.Step())
+            if (auto at = ReservationTime(st.TextView(1))) reserved.emplace_back(st.Int(0), *at);
+    }
+    {
+        Statement st(db, "UPDATE orders SET reserved_at = ? WHERE order_no = ?");
+        for (auto [orderNo, at] : reserved) st.Bind(1, at).Bind(2, orderNo).Run();
+    }
+    // Older servers moved a reserved order on from its acceptance: one that got its rider before its
+    // reservation time waits for that time again.
+    db.Exec(
+        "UPDATE orders SET state = 0, dispatched_at = NULL, completed_at = NULL, rider_no = NULL, "
+        "rider_name = NULL, rider_phone = NULL WHERE reserved_at > dispatched_at");
+    db.Exec(
+        "UPDATE orders SET d_company = (SELECT c.company FROM clients c WHERE c.customer_id = "
+        "orders.customer_id AND c.name = orders.d_name AND c.phone1 = orders.d_phone ORDER BY c.id LIMIT 1) "
+        "WHERE d_name <> ''");
+}
+
 }  // namespace
 
 void PrepareDatabase(Database& db, std::int64_t now) {
@@ -82,12 +113,16 @@ void PrepareDatabase(Database& db, std::int64_t now) {
         throw DatabaseError("database schema " + std::to_string(version) + " is newer than this server (" +
                             std::to_string(kSchemaVersion) + ")");
     if (version == kSchemaVersion) return;
-    // Later schema versions add their steps here, each in its own transaction.
+    // All steps in one transaction: a file is either at its old version or at the current one.
     Transaction tx(db);
     // Another server may have prepared the file while this one waited for the write lock.
-    if (db.UserVersion() == kSchemaVersion) return;
-    db.Exec(kSchemaV1);
-    SeedDemoData(db, now);
+    version = db.UserVersion();
+    if (version == kSchemaVersion) return;
+    const bool fresh = version == 0;
+    if (fresh) db.Exec(kSchemaV1);
+    if (version < 2) MigrateToV2(db);
+    // Later schema versions add their steps here.
+    if (fresh) SeedDemoData(db, now);
     db.SetUserVersion(kSchemaVersion);
     tx.Commit();
 }

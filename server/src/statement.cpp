@@ -25,6 +25,12 @@ Statement& Statement::Bind(int index, double value) {
     return *this;
 }
 
+Statement& Statement::Bind(int index, std::optional<std::int64_t> value) {
+    if (value) return Bind(index, *value);
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) db_.Fail("bind");
+    return *this;
+}
+
 bool Statement::Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ class Statement {
     Statement& Bind(int index, std::int64_t value);
     Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
     Statement& Bind(int index, double value);
+    // NULL when there is no value.
+    Statement& Bind(int index, std::optional<std::int64_t> value);
     // Binds the parameter after the last one bound with Next (the first after Reset or construction).
     template <typename T>
     Statement& Next(const T& value) {

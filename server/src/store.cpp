@@ -115,6 +115,16 @@ std::vector<ClientRow> Store::Clients(std::int64_t customerId) {
     return rows;
 }
 
+std::string Store::ClientCompany(std::int64_t customerId, std::string_view name, std::string_view phone1) {
+    // A nameless place is nobody's: it matches no entry, not even one that lacks a name too.
+    if (name.empty()) return {};
+    Statement st(db_,
+                 "SELECT company FROM clients WHERE customer_id = ? AND name = ? AND phone1 = ? ORDER BY id "
+                 "LIMIT 1");
+    st.Bind(1, customerId).Bind(2, name).Bind(3, phone1);
+    return st.Step() ? st.Text(0) : std::string();
+}
+
 std::string Store::CompanyOf(std::int64_t customerId) {
     Statement st(db_, "SELECT company FROM customers WHERE id = ?");
     st.Bind(1, customerId);

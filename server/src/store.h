@@ -34,6 +34,8 @@ class Store {
     // Places whose 동/읍/면, 표시동, 상세지명 or 시/구/군 contain the text, at most `limit` of them.
     std::vector<Place> SearchPlaces(std::string_view text, int limit);
     std::vector<ClientRow> Clients(std::int64_t customerId);
+    // The company of the customer's client with this 거래처명 and 전화1; empty when the book has none.
+    std::string ClientCompany(std::int64_t customerId, std::string_view name, std::string_view phone1);
     std::string CompanyOf(std::int64_t customerId);
     void UpdateAccount(std::int64_t userId, const AccountUpdate& update);
 

@@ -22,6 +22,7 @@ inline constexpr const char* kVehicleInvalid = "차량종류를 확인하세요.
 inline constexpr const char* kCargoInvalid = "차종 선택을 확인하세요.";
 inline constexpr const char* kGoodsInvalid = "물품종류를 확인하세요.";
 inline constexpr const char* kPaymentInvalid = "지불유형을 확인하세요.";
+inline constexpr const char* kReservationInvalid = "예약시간을 확인하세요.";
 inline constexpr const char* kBankInvalid = "은행을 확인하세요.";
 inline constexpr const char* kBasePlaceInvalid = "기준동을 확인하세요.";
 inline constexpr const char* kSmsInvalid = "SMS 알림 값은 Y 또는 N 이어야 합니다.";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "orderbook.h"
 #include "protocol/rowlist.h"
@@ -288,10 +289,17 @@ TEST_F(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
         const char* text;
     };
     const Case cases[] = {
-        {19, "", text::kDestinationInvalid},  {19, "12345", text::kDestinationInvalid},
-        {8, "", text::kOriginInvalid},        {31, "9", text::kRouteInvalid},
-        {32, "18899", text::kVehicleInvalid}, {33, "2", text::kCargoInvalid},
-        {35, "", text::kGoodsInvalid},        {36, "77", text::kPaymentInvalid},
+        {19, "", text::kDestinationInvalid},
+        {19, "12345", text::kDestinationInvalid},
+        {8, "", text::kOriginInvalid},
+        {31, "9", text::kRouteInvalid},
+        {32, "18899", text::kVehicleInvalid},
+        {33, "2", text::kCargoInvalid},
+        {35, "", text::kGoodsInvalid},
+        {36, "77", text::kPaymentInvalid},
+        {40, "2024-05-16", text::kReservationInvalid},
+        {40, "2024-02-30 10:00", text::kReservationInvalid},
+        {40, "05/16/2024 10:30", text::kReservationInvalid},
     };
     auto before = CountOrders();
     for (const auto& c : cases) {
@@ -525,10 +533,12 @@ TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
     auto s = LoggedIn(kDemoLogin);
     const auto& session = s.session->fields;
     auto order = Order(s);
+    auto client = Rows(Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""}))).at(7);
     order[27] = "총무부";
-    order[25] = "02-555-0101";
-    order[35] = "3";  // 카드
-    order[39] = "2024-05-16 10:30";
+    order[25] = client[3];           // 전화1
+    order[26] = client[1];           // 거래처명
+    order[35] = "3";                 // 카드
+    order[39] = "2024-05-15 11:30";  // already passed when it was sent
     auto placed = Send(s, ft::kOrder, Body(order));
     ASSERT_EQ(placed.status(), 'S') << placed.text();
     ASSERT_EQ(OrderBook(*db_).AdvanceDispatch(now_ + 60, 60), 1) << "only the new order waits for a rider";
@@ -552,12 +562,12 @@ TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
         {3, session[7]},             // 사용자: the user name of the session
         {4, session[5]},             // 출발지회사명: the customer's own company for its base place
         {5, session[20]},            // 출발지
-        {7, "강남상사"},             // 도착지회사명
+        {7, client[0]},              // 도착지회사명: the client book's company of the contact
         {8, "강남역"},               // 도착지
         {11, "0"},                   // 현금
         {12, fee},                   // 카드
         {16, "파손주의"},            // 메모
-        {17, "2024-05-16 10:30"},    // 예약시간
+        {17, "2024-05-15 11:30"},    // 예약시간
     };
     for (const auto& [c, value] : columns) EXPECT_EQ(row[c], value) << "column " << c + 1;
     EXPECT_EQ(row[6].rfind(base->area1 + " " + base->area2 + " " + base->area3, 0), 0u) << row[6];
@@ -567,6 +577,73 @@ TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
     ASSERT_TRUE(rider.Step()) << "라이더번호 is a rider's number: " << row[13];
     EXPECT_EQ(row[14], rider.Text(0));
     EXPECT_EQ(row[15], rider.Text(1));
+}
+
+TEST_F(ServicesTest, HistoryNamesTheDestinationsCompanyOnlyForAContactOfTheClientBook) {
+    auto s = LoggedIn(kDemoLogin);
+    const auto clients = Rows(Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""})));
+    ASSERT_GE(clients.size(), 2u);
+    // The book comes sorted by company: its first and last entries belong to two companies.
+    const auto& client = clients.front();  // 회사명, 거래처명, 부서, 전화1, ...
+    const auto& other = clients.back();
+    ASSERT_NE(client[0], other[0]);
+    ASSERT_NE(client[3], other[3]);
+    struct Case {
+        const char* memo;  // tells the rows apart
+        std::string contact, phone, company;
+    };
+    const Case cases[] = {
+        {"known client", client[1], client[3], client[0]},
+        {"another known client", other[1], other[3], other[0]},
+        {"contact with another client's phone", client[1], other[3], ""},
+        {"contact the book does not know", "홍길동", client[3], ""},
+        {"contact's name alone", client[1], "", ""},
+        {"nobody named", "", client[3], ""},
+    };
+    for (const auto& c : cases) {
+        auto order = Order(s);
+        order[26] = c.contact;
+        order[25] = c.phone;
+        order[36] = c.memo;
+        ASSERT_EQ(Send(s, ft::kOrder, Body(order)).status(), 'S') << c.memo;
+    }
+    std::map<std::string, std::string> companies;  // 메모 -> 도착지회사명
+    for (const auto& part :
+         Parts(Send(s, ft::kHistory, Body({"K0000001", "1000", "20001", "240515", "240515"}))))
+        for (std::size_t r = 0; r < part.rows.size(); ++r)
+            companies[platform::Cp949ToUtf8(part.rows.field(r, 16))] =
+                platform::Cp949ToUtf8(part.rows.field(r, 7));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(companies.count(c.memo)) << c.memo;
+        EXPECT_EQ(companies[c.memo], c.company) << c.memo;
+    }
+}
+
+TEST_F(ServicesTest, AReservedOrderIsShownAcceptedUntilItsTimeAndThenMovesOn) {
+    auto s = LoggedIn(kDemoLogin);
+    auto order = Order(s);
+    order[36] = "예약 주문";
+    order[39] = "2024-05-15 14:40";  // now_ is 12:00 that day
+    ASSERT_EQ(Send(s, ft::kOrder, Body(order)).status(), 'S');
+    auto state = [&] {
+        for (const auto& part :
+             Parts(Send(s, ft::kHistory, Body({"K0000001", "1000", "20001", "240515", "240515"}))))
+            for (std::size_t r = 0; r < part.rows.size(); ++r)
+                if (platform::Cp949ToUtf8(part.rows.field(r, 16)) == "예약 주문")
+                    return platform::Cp949ToUtf8(part.rows.field(r, 1));
+        return std::string("(not in the history)");
+    };
+    OrderBook book(*db_);
+    const std::int64_t at1440 = now_ + 9600;
+    struct Step {
+        std::int64_t at;
+        const char* state;
+    };
+    for (auto [at, expected] : {Step{now_ + 3600, "접수"}, Step{at1440 - 1, "접수"},
+                                Step{at1440 + 60, "배차"}, Step{at1440 + 120, "완료"}}) {
+        book.AdvanceDispatch(at, 60);
+        EXPECT_EQ(state(), expected) << FormatLocalTime(at);
+    }
 }
 
 TEST_F(ServicesTest, AccountFieldsLandInTheirSessionFields) {

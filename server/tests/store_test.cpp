@@ -1,9 +1,13 @@
 // The store's life cycle, dispatch over time, and the small parsers of the server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "database.h"
+#include "dispatcher.h"
 #include "historyservice.h"
 #include "options.h"
 #include "orderbook.h"
@@ -50,29 +54,181 @@ TEST_F(StoreTest, TheSameSeedGivesTheSameDemoData) {
     EXPECT_EQ(digest(db), digest(*db_));
 }
 
-TEST_F(StoreTest, DispatchMovesOrdersOnWithTheClock) {
-    auto s = LoggedIn(kDemoLogin);
-    OrderBook book(*db_);
-    NewOrder o;
-    o.customerId = s.session->customerId;
-    o.userId = s.session->userId;
-    o.acceptedAt = now_;
-    o.fee = 9000;
-    auto no = book.Insert(o);
+class DispatchTest : public StoreTest {
+  protected:
+    std::int64_t Place(std::optional<std::int64_t> reservedAt) {
+        NewOrder o;
+        o.customerId = 1;
+        o.userId = 1;
+        o.acceptedAt = now_;
+        o.reservedAt = reservedAt;
+        if (reservedAt) o.reservation = FormatLocalTime(*reservedAt).substr(0, 16);
+        o.fee = 9000;
+        return OrderBook(*db_).Insert(o);
+    }
+
+    // Polls the order's state through the fixture's own connection until it is `state`.
+    ::testing::AssertionResult Reaches(std::int64_t orderNo, OrderState state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        OrderState now = OrderBook(*db_).StateOf(orderNo);
+        while (now != state) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return ::testing::AssertionFailure() << "order " << orderNo << " still " << StateName(now)
+                                                     << " after 10 s, expected " << StateName(state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            now = OrderBook(*db_).StateOf(orderNo);
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
+    const std::int64_t plain = Place(std::nullopt);
+    const std::int64_t later = Place(now_ + 3600);
+    const std::int64_t passed = Place(now_ - 600);  // the user was told and sent it anyway
     struct Step {
         std::int64_t at;
-        OrderState state;
+        OrderState plain, later;
     };
-    for (auto [at, state] :
-         {Step{59, OrderState::Accepted}, Step{60, OrderState::Dispatched}, Step{119, OrderState::Dispatched},
-          Step{120, OrderState::Completed}, Step{600, OrderState::Completed}}) {
-        book.AdvanceDispatch(now_ + at, 60);
-        EXPECT_EQ(book.StateOf(no), state) << "at +" << at << " s";
+    using enum OrderState;
+    const Step steps[] = {
+        {59, Accepted, Accepted},      {60, Dispatched, Accepted},   {119, Dispatched, Accepted},
+        {120, Completed, Accepted},    {3659, Completed, Accepted},  {3660, Completed, Dispatched},
+        {3719, Completed, Dispatched}, {3720, Completed, Completed},
+    };
+    OrderBook book(*db_);
+    for (const auto& s : steps) {
+        book.AdvanceDispatch(now_ + s.at, 60);
+        EXPECT_EQ(book.StateOf(plain), s.plain) << "at +" << s.at << " s";
+        EXPECT_EQ(book.StateOf(later), s.later) << "reserved for +3600 s, at +" << s.at << " s";
+        EXPECT_EQ(book.StateOf(passed), s.plain) << "a passed reservation, at +" << s.at << " s";
     }
-    Statement st(*db_, "SELECT rider_no, rider_name, rider_phone FROM orders WHERE order_no = ?");
-    st.Bind(1, no);
+    Statement st(*db_,
+                 "SELECT rider_no, rider_name, rider_phone, dispatched_at FROM orders WHERE order_no = ?");
+    st.Bind(1, later);
     ASSERT_TRUE(st.Step());
     for (int c = 0; c < 3; ++c) EXPECT_FALSE(st.Text(c).empty());
+    EXPECT_EQ(st.Int(3), now_ + 3660);
+}
+
+TEST_F(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReachesTheTime) {
+    const std::int64_t plain = Place(std::nullopt);
+    const std::int64_t reserved = Place(now_ + 3600);
+    std::atomic<std::int64_t> clock{now_ + 30};
+    Dispatcher dispatcher(dir_.file("orders.db"), 1, [&clock] { return clock.load(); });
+    dispatcher.Start();
+    // The plain order moving on shows that the dispatcher has been round the orders at this time.
+    ASSERT_TRUE(Reaches(plain, OrderState::Dispatched));
+    EXPECT_EQ(OrderBook(*db_).StateOf(reserved), OrderState::Accepted);
+    clock = now_ + 3599;
+    ASSERT_TRUE(Reaches(plain, OrderState::Completed));
+    EXPECT_EQ(OrderBook(*db_).StateOf(reserved), OrderState::Accepted);
+
+    clock = now_ + 3610;
+    EXPECT_TRUE(Reaches(reserved, OrderState::Dispatched));
+    clock = now_ + 3620;
+    EXPECT_TRUE(Reaches(reserved, OrderState::Completed));
+    dispatcher.Stop();
+}
+
+TEST_F(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClientsCompanies) {
+    auto count = [this](const std::string& where) {
+        Statement st(*db_, "SELECT count(*) FROM orders WHERE " + where);
+        return st.Step() ? st.Int(0) : -1;
+    };
+    EXPECT_GT(count("reserved_at IS NOT NULL AND state = 2"), 0) << "past reservations";
+    EXPECT_EQ(count("reserved_at > dispatched_at OR reserved_at > completed_at"), 0)
+        << "no order moved on before its reservation time";
+    EXPECT_EQ(count("reserved_at > " + std::to_string(now_) + " AND state <> 0"), 0);
+    EXPECT_EQ(count("reserved_at > " + std::to_string(now_) + " AND state = 0"), 2)
+        << "two reservations still to come";
+    // The history's 도착지회사명 is the book's company of the destination's contact and 전화1, or nothing.
+    EXPECT_GT(count("d_company <> ''"), 20);
+    EXPECT_EQ(count("coalesce(d_company, '') <> coalesce((SELECT c.company FROM clients c WHERE "
+                    "c.customer_id = orders.customer_id AND c.name = orders.d_name AND "
+                    "c.phone1 = orders.d_phone), '')"),
+              0);
+}
+
+TEST_F(StoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
+    // A file as the first schema left it: the current one without the columns that came later.
+    TempDir old;
+    {
+        Database db(old.file("old.db"));
+        PrepareDatabase(db, now_);
+        db.Exec(
+            "ALTER TABLE orders DROP COLUMN reserved_at; ALTER TABLE orders DROP COLUMN d_company;"
+            "DELETE FROM orders; PRAGMA user_version = 1;");
+        Statement client(db, "SELECT name, phone1, company FROM clients WHERE customer_id = 1 ORDER BY id");
+        ASSERT_TRUE(client.Step());
+        // Orders of the customer of the demo login; the times are now_ + the given seconds.
+        struct OldOrder {
+            const char* reservation;
+            int accepted, dispatched, completed, state;
+            std::string contact, phone;
+        };
+        const OldOrder orders[] = {
+            // Reserved for 14:40, yet moved on and completed at once (the fault of the older server).
+            {"2024-05-15 14:40", -20700, -20640, -20580, 2, "", ""},
+            // Reserved for 10:00 and moved on from then: it stays as it is.
+            {"2024-05-15 10:00", -10800, -7140, -6000, 2, client.Text(0), client.Text(1)},
+            // A reservation text no server could read is kept as text.
+            {"내일 오전", -600, -540, -480, 2, client.Text(0), "02-000-0000"},
+        };
+        Statement insert(
+            db,
+            "INSERT INTO orders (customer_id, user_id, accepted_at, state, dispatched_at, "
+            "completed_at, rider_no, rider_name, rider_phone, d_name, d_phone, reservation, fee, "
+            "cash, card) VALUES (1, 1, ?, ?, ?, ?, '7001', '김민준', '010-1234-5678', ?, ?, ?, "
+            "9000, 9000, 0)");
+        for (const auto& o : orders) {
+            insert.Next(now_ + o.accepted).Next(o.state).Next(now_ + o.dispatched).Next(now_ + o.completed);
+            insert.Next(o.contact).Next(o.phone).Next(o.reservation).Run();
+        }
+    }
+    Database db(old.file("old.db"));
+    PrepareDatabase(db, now_);
+    EXPECT_EQ(db.UserVersion(), kSchemaVersion);
+    Statement st(db,
+                 "SELECT state, reserved_at, rider_no, coalesce(d_company, ''), dispatched_at, order_no "
+                 "FROM orders ORDER BY order_no");
+    Statement company(db, "SELECT company FROM clients WHERE customer_id = 1 ORDER BY id LIMIT 1");
+    ASSERT_TRUE(company.Step());
+    ASSERT_TRUE(st.Step());
+    const std::int64_t waiting = st.Int(5);
+    EXPECT_EQ(st.Int(0), 0) << "waits for its time again";
+    EXPECT_EQ(FormatLocalTime(st.Int(1)), "2024-05-15 14:40:00");
+    EXPECT_EQ(st.Text(2), "") << "and for a rider";
+    EXPECT_EQ(st.Text(3), "");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Int(0), 2);
+    EXPECT_EQ(FormatLocalTime(st.Int(1)), "2024-05-15 10:00:00");
+    EXPECT_EQ(st.Int(4), now_ - 7140);
+    EXPECT_EQ(st.Text(3), company.Text(0)) << "the book knows the contact and the phone";
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Int(0), 2);
+    EXPECT_EQ(st.Text(1), "");
+    EXPECT_EQ(st.Text(3), "") << "the contact's name with another phone";
+    EXPECT_FALSE(st.Step());
+
+    // The migrated file serves on: the order moves on from its reservation time.
+    OrderBook book(db);
+    book.AdvanceDispatch(now_ + 9000, 60);
+    EXPECT_EQ(book.StateOf(waiting), OrderState::Accepted);
+    book.AdvanceDispatch(now_ + 9660, 60);
+    EXPECT_EQ(book.StateOf(waiting), OrderState::Dispatched);
+}
+
+TEST(ReservationTimeTest, ReadsTheOrderFormsTextAndNothingElse) {
+    for (const char* good : {"2024-05-16 10:30", "2024-02-29 00:00", "2024-12-31 23:59"}) {
+        auto at = ReservationTime(good);
+        ASSERT_TRUE(at) << good;
+        EXPECT_EQ(FormatLocalTime(*at), std::string(good) + ":00");
+    }
+    for (const char* bad : {"", "2024-05-16", "2024-05-16 10:30:00", "2024-05-16 9:30", "2024/05/16 10:30",
+                            "2023-02-29 10:00", "2024-04-31 10:00", "2024-05-16 24:00", "2024-05-16 10:60",
+                            "2024-13-01 10:00", "2024-00-10 10:00", "2024-05-00 10:00", " 2024-05-16 10:3"})
+        EXPECT_FALSE(ReservationTime(bad)) << bad;
 }
 
 TEST(DayRangeTest, AcceptsRealDaysInEitherOrder) {
