@@ -162,6 +162,25 @@ TEST_F(ReportViewTest, LayoutComesBackAfterARestartAndGoesWithItsKey) {
     EXPECT_EQ(sort3.column, -1);
 }
 
+// A saved width of 0 on a shown column would restore a column that is there but cannot be seen or
+// reached with the mouse; it comes back at its table width, and so does a hidden one shown again.
+TEST_F(ReportViewTest, ASavedWidthOfZeroRestoresAsTheTableWidth) {
+    const std::string ini = folder.path() + kLayoutFileName;
+    ColumnLayout layout = ColumnLayout::Defaults(Traits());
+    layout.widths = {0, 55, 0, 0};
+    layout.visible = {true, true, true, false};
+    ASSERT_TRUE(SaveLayout(ini, "CTab4History", layout));
+
+    control.RestoreLayout(ini, "CTab4History");
+    EXPECT_EQ(control.columnWidth(0), 120);
+    EXPECT_EQ(control.columnWidth(1), 55) << "a width the user chose stays";
+    EXPECT_EQ(control.columnWidth(2), 80);
+    control.SetColumnShown(3, true);
+    EXPECT_EQ(control.columnWidth(3), 100);
+    ASSERT_TRUE(control.SaveLayout(ini, "CTab4History"));
+    EXPECT_EQ(LoadLayout(ini, "CTab4History", 4)->widths, (std::vector<int>{120, 55, 80, 100}));
+}
+
 TEST_F(ReportViewTest, ExportWritesWhatTheUserSeesThenOffersToOpenIt) {
     Fill();
     control.SetColumnShown(1, false);
