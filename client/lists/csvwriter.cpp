@@ -71,8 +71,8 @@ bool StartsLikeFormula(std::string_view text) {
 
 }  // namespace
 
-std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
-                       std::string_view loginId, const std::tm& localTime) {
+std::string SavedFilePath(const std::string& folder, std::string_view prefix, std::string_view branch,
+                          std::string_view loginId, const std::tm& localTime, std::string_view extension) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%y%m%d-%H%M%S", &localTime);
     std::string name;
@@ -80,7 +80,12 @@ std::string ExportPath(const std::string& workFolder, std::string_view prefix, s
     std::string clean;
     for (char c : name)
         if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) clean.push_back(c);
-    return workFolder + "Excel/" + clean + ".csv";
+    return folder + clean + std::string(extension);
+}
+
+std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
+                       std::string_view loginId, const std::tm& localTime) {
+    return SavedFilePath(workFolder + kExportFolder, prefix, branch, loginId, localTime, ".csv");
 }
 
 void AppendCsvLine(std::string& out, const std::vector<std::string_view>& fields) {

@@ -10,8 +10,14 @@
 
 namespace lists {
 
-// "<workFolder>Excel/<prefix><branch>_<loginId>_<yymmdd-HHMMSS>.csv", the name without the characters
-// that file names cannot hold (\ / : * ? " < > |). Everything in UTF-8; workFolder ends with '/'.
+inline constexpr const char* kExportFolder = "Excel/";
+
+// "<folder><prefix><branch>_<loginId>_<yymmdd-HHMMSS><extension>", the name without the characters
+// that file names cannot hold (\ / : * ? " < > |). Everything in UTF-8; folder ends with '/'.
+std::string SavedFilePath(const std::string& folder, std::string_view prefix, std::string_view branch,
+                          std::string_view loginId, const std::tm& localTime, std::string_view extension);
+
+// The CSV file of a list: SavedFilePath under "<workFolder>Excel/" with ".csv".
 std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
                        std::string_view loginId, const std::tm& localTime);
 
