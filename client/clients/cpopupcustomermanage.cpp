@@ -51,7 +51,7 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
     top->addWidget(exportButton);
     top->addWidget(closeButton);
 
-    control_ = new CPopupCustomerManageReportControl(list_, sort_, this);
+    control_ = std::make_unique<CPopupCustomerManageReportControl>(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("거래처 목록"));
 
     detailBox_ = new QGroupBox(QStringLiteral("거래처 정보"), this);
@@ -113,7 +113,7 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
-    outer->addWidget(control_, 1);
+    outer->addWidget(control_.get(), 1);
     outer->addWidget(detailBox_);
     outer->addWidget(bottomRow_);
 
@@ -124,12 +124,14 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
     connect(exportButton, &QPushButton::clicked, this, &CPopupCustomerManage::ExportList);
     connect(clearButton, &QPushButton::clicked, this, &CPopupCustomerManage::ClearDetails);
     connect(placeButton_, &QPushButton::clicked, this, &CPopupCustomerManage::OnPickPlace);
-    connect(control_, &lists::CDefaultReportControl::rowClicked, this, &CPopupCustomerManage::ShowDetails);
+    connect(control_.get(), &lists::CDefaultReportControl::rowClicked, this,
+            &CPopupCustomerManage::ShowDetails);
     connect(control_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) ShowDetails(current.row());
             });
-    connect(control_, &lists::CDefaultReportControl::rowActivated, this, &CPopupCustomerManage::PickRow);
+    connect(control_.get(), &lists::CDefaultReportControl::rowActivated, this,
+            &CPopupCustomerManage::PickRow);
 
     if (mode_ == Mode::Select) {
         exportButton->hide();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "app/appcontext.h"
 #include "clients/cliententry.h"
@@ -51,7 +52,7 @@ class CPopupCustomerManage final : public QDialog {
 
     Mode mode() const { return mode_; }
     lists::ReportList& list() { return list_; }
-    CPopupCustomerManageReportControl* listControl() const { return control_; }
+    CPopupCustomerManageReportControl* listControl() const { return control_.get(); }
     QLineEdit* searchEdit() const { return search_; }
     QLineEdit* detailEdit(std::size_t field) const { return details_[field]; }
     QPushButton* button(const QString& text) const;
@@ -68,11 +69,13 @@ class CPopupCustomerManage final : public QDialog {
     ClientEntry* pick_;
     lists::ReportList list_;
     lists::SortState sort_;
+    // Reads list_ and sort_ as long as it lives, and a closing window still asks it for its header: held
+    // here, after them, it goes before them instead of with the window's other children.
+    std::unique_ptr<CPopupCustomerManageReportControl> control_;
     ClientEntry chosenPlace_;  // a place chosen with "+"
     bool loaded_ = false;
 
     QLineEdit* search_;
-    CPopupCustomerManageReportControl* control_;
     QGroupBox* detailBox_;
     QWidget* bottomRow_;
     QPushButton* placeButton_;

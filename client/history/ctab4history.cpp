@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -164,19 +162,10 @@ void CTab4History::OnExport() {
 void CTab4History::PrintSlip(int shownRow) {
     using namespace app::session_field;
     if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
-    std::string path =
-        lists::ExportPathNow(context_.workFolder, "주문서_", app::SessionField(context_.session, kBranch),
-                             app::SessionField(context_.session, kLoginId));
-    path.replace(path.size() - 4, 4, ".pdf");
-    QString error;
-    const QString file = QString::fromStdString(path);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!WriteOrderSlip(file, list_, static_cast<std::size_t>(shownRow), &error)) {
-        context_.boxes.Tell(QStringLiteral("주문서를 만들지 못했습니다.\n%1\n%2").arg(file, error),
-                            app::BoxIcon::Error);
-        return;
-    }
-    if (openFile) openFile(file);
+    const std::string path =
+        OrderSlipPathNow(context_.workFolder, app::SessionField(context_.session, kBranch),
+                         app::SessionField(context_.session, kLoginId));
+    SaveAndOpenOrderSlip(path, list_, static_cast<std::size_t>(shownRow), context_.boxes, openFile);
 }
 
 void CTab4History::CopyRow(int shownRow) {

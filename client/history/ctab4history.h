@@ -10,6 +10,7 @@
 #include "history/ctab4historypane.h"
 #include "history/ctab4reportcontrol.h"
 #include "history/historysearch.h"
+#include "lists/csvexport.h"
 #include "lists/reportlist.h"
 
 class QSystemTrayIcon;
@@ -39,8 +40,8 @@ class CTab4History final : public QWidget {
     lists::ReportList& list() { return list_; }
     HistorySearch& search() { return *search_; }
     bool IsMarked(std::size_t storeRow) const { return marked_.count(storeRow) != 0; }
-    // Where order slips go, and what opens them.
-    std::function<void(const QString&)> openFile;
+    // What opens a saved order slip.
+    lists::FileOpener openFile;
 
   private:
     void OnStarted();

@@ -1,6 +1,8 @@
 #include "history/orderslip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
@@ -84,6 +86,29 @@ bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::siz
     }
     PaintOrderSlip(painter, &pdf, list, shownRow);
     return painter.end();
+}
+
+std::string OrderSlipPathNow(const std::string& workFolder, std::string_view branchCp949,
+                             std::string_view loginIdCp949) {
+    return lists::SavedFilePathNow(workFolder + kOrderSlipFolder, kOrderSlipPrefix, branchCp949, loginIdCp949,
+                                   ".pdf");
+}
+
+bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
+                          app::MessageBoxes& boxes, const lists::FileOpener& open) {
+    const QString file = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString error;
+    if (!WriteOrderSlip(file, list, shownRow, &error)) {
+        boxes.Tell(QStringLiteral("주문서를 만들지 못했습니다.\n%1\n%2").arg(file, error),
+                   app::BoxIcon::Error);
+        return false;
+    }
+    // Where a desktop starts a viewer it may still show nothing (none for PDF files); the box keeps the
+    // user from looking for a slip that only went to disk.
+    if (lists::OpenSavedFile(file, boxes, open))
+        boxes.Tell(QStringLiteral("주문서를 저장했습니다.\n%1").arg(file), app::BoxIcon::Information);
+    return true;
 }
 
 }  // namespace history

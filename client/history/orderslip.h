@@ -2,13 +2,31 @@
 // "주문서 인쇄": one order of the history on one PDF page, every field with its caption, in the
 // window's Korean font (embedded in the file).
 #include <QString>
+#include <string>
+#include <string_view>
 
 class QPainter;
 class QPaintDevice;
 
+#include "app/messageboxes.h"
+#include "lists/csvexport.h"
 #include "lists/reportlist.h"
 
 namespace history {
+
+// Order slips have a folder of their own in the work folder, beside the CSV exports' "Excel/".
+inline constexpr const char* kOrderSlipFolder = "주문서/";
+inline constexpr const char* kOrderSlipPrefix = "주문서_";
+
+// "<workFolder>주문서/주문서_<branch>_<loginId>_<now>.pdf"; branch and login ID as the session holds them.
+std::string OrderSlipPathNow(const std::string& workFolder, std::string_view branchCp949,
+                             std::string_view loginIdCp949);
+
+// Writes the slip of a shown row to path (its folder made when missing) and opens it. The user is told
+// where the file was saved, or that no program opened it and where it is, or why it could not be made.
+// True when the file was written.
+bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
+                          app::MessageBoxes& boxes, const lists::FileOpener& open);
 
 // False, with the reason, when the file could not be written.
 bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow, QString* error);

@@ -190,10 +190,16 @@ ColumnLayout CDefaultReportControl::CurrentLayout() const {
 void CDefaultReportControl::ApplyLayout(const ColumnLayout& layout) {
     QHeaderView* header = horizontalHeader();
     const std::size_t n = std::min(layout.widths.size(), list_.columnCount());
+    // No header drag makes a column narrower than the minimum; a saved width below it (0 from an older
+    // or edited file) would leave a shown column that nobody can see or grab, so it gets its table width.
+    auto usable = [&](std::size_t i) {
+        return layout.widths[i] < header->minimumSectionSize() ? list_.traits().columns[i].width
+                                                               : layout.widths[i];
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const int c = static_cast<int>(i);
         setColumnHidden(c, false);
-        setColumnWidth(c, layout.widths[i]);
+        setColumnWidth(c, usable(i));
     }
     for (int place = 0; place < static_cast<int>(n); ++place)
         for (std::size_t i = 0; i < n; ++i)
@@ -202,7 +208,7 @@ void CDefaultReportControl::ApplyLayout(const ColumnLayout& layout) {
     hiddenWidths_.clear();
     for (std::size_t i = 0; i < n; ++i)
         if (!layout.visible[i]) {
-            hiddenWidths_[i] = layout.widths[i];
+            hiddenWidths_[i] = usable(i);
             setColumnHidden(static_cast<int>(i), true);
         }
     sort_ = layout.sort;

@@ -11,21 +11,34 @@
 
 namespace lists {
 
-void OpenWithDesktop(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool OpenWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool OpenSavedFile(const QString& path, app::MessageBoxes& boxes, const FileOpener& open) {
+    if (open && open(path)) return true;
+    boxes.Tell(
+        QStringLiteral("파일을 열 프로그램을 찾지 못했습니다.\n파일은 %1 에 저장되어 있습니다.").arg(path),
+        app::BoxIcon::Warning);
+    return false;
+}
+
+std::string SavedFilePathNow(const std::string& folder, std::string_view prefix, std::string_view branchCp949,
+                             std::string_view loginIdCp949, std::string_view extension) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return SavedFilePath(folder, prefix, platform::Cp949ToUtf8(branchCp949),
+                         platform::Cp949ToUtf8(loginIdCp949), local, extension);
 }
 
 std::string ExportPathNow(const std::string& workFolder, std::string_view prefix,
                           std::string_view branchCp949, std::string_view loginIdCp949) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return ExportPath(workFolder, prefix, platform::Cp949ToUtf8(branchCp949),
-                      platform::Cp949ToUtf8(loginIdCp949), local);
+    return SavedFilePathNow(workFolder + kExportFolder, prefix, branchCp949, loginIdCp949, ".csv");
 }
 
 bool ExportToCsv(const CDefaultReportControl& control, const std::string& path, app::MessageBoxes& boxes,
-                 const std::function<void(const QString&)>& open) {
+                 const FileOpener& open) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int error = WriteCsv(path, control.list(), control.VisibleColumnsInViewOrder());
     QApplication::restoreOverrideCursor();
@@ -39,7 +52,7 @@ bool ExportToCsv(const CDefaultReportControl& control, const std::string& path, 
     if (boxes.AskYesNo(
             QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?").arg(shownPath),
             app::BoxIcon::Question))
-        open(shownPath);
+        OpenSavedFile(shownPath, boxes, open);
     return true;
 }
 

@@ -11,16 +11,29 @@
 
 namespace lists {
 
-// Opens a file with the desktop's program for it.
-void OpenWithDesktop(const QString& path);
+// Opens a file with the desktop's program for it; false when there is none to start. A seam, so that
+// tests can open nothing or fail.
+using FileOpener = std::function<bool(const QString& path)>;
+bool OpenWithDesktop(const QString& path);
+
+// Opens a file the user has just saved; when it cannot be opened, tells the user where the file is, so
+// that a desktop without a program for it does not leave the user with nothing on the screen. True when
+// it was opened.
+bool OpenSavedFile(const QString& path, app::MessageBoxes& boxes, const FileOpener& open = OpenWithDesktop);
+
+// A file of a window saved now: "<folder><prefix><branch>_<loginId>_<now><extension>"; folder in the
+// work folder and ending with '/', branch and login ID as the session holds them (CP949).
+std::string SavedFilePathNow(const std::string& folder, std::string_view prefix, std::string_view branchCp949,
+                             std::string_view loginIdCp949, std::string_view extension);
 
 // The export file of a window: "<prefix><branch>_<loginId>_<now>.csv" under "Excel/" in the work
-// folder; branch and login ID as the session holds them (CP949).
+// folder.
 std::string ExportPathNow(const std::string& workFolder, std::string_view prefix,
                           std::string_view branchCp949, std::string_view loginIdCp949);
 
-// Writes the shown rows and the shown columns, in the order the user sees them. True when written.
+// Writes the shown rows and the shown columns, in the order the user sees them, then offers to open
+// the file. True when written.
 bool ExportToCsv(const CDefaultReportControl& control, const std::string& path, app::MessageBoxes& boxes,
-                 const std::function<void(const QString&)>& open = OpenWithDesktop);
+                 const FileOpener& open = OpenWithDesktop);
 
 }  // namespace lists

@@ -31,10 +31,48 @@ void MakeFolders(const std::string& path) {
         ::mkdir(path.substr(0, slash).c_str(), 0777);
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A sign, digits (plain or in groups of three after the first comma) and an optional decimal part: what
+// a spreadsheet reads as a number rather than a formula, such as the amounts "-1500" and "-1,500".
+bool IsPlainNumber(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t digitsFrom = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const std::size_t lead = i - digitsFrom;
+    if (lead == 0) return false;
+    if (i < text.size() && text[i] == ',') {
+        if (lead > 3) return false;
+        while (i < text.size() && text[i] == ',') {
+            if (text.size() - i < 4) return false;
+            for (std::size_t k = 1; k <= 3; ++k)
+                if (!IsDigit(text[i + k])) return false;
+            i += 4;
+        }
+        if (i < text.size() && IsDigit(text[i])) return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fractionFrom = ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (i == fractionFrom) return false;
+    }
+    return i == text.size();
+}
+
+// Spreadsheets evaluate a cell that starts with one of these; a leading apostrophe makes them show it as
+// text (the apostrophe itself is not shown).
+bool StartsLikeFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+           !IsPlainNumber(text);
+}
+
 }  // namespace
 
-std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
-                       std::string_view loginId, const std::tm& localTime) {
+std::string SavedFilePath(const std::string& folder, std::string_view prefix, std::string_view branch,
+                          std::string_view loginId, const std::tm& localTime, std::string_view extension) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%y%m%d-%H%M%S", &localTime);
     std::string name;
@@ -42,12 +80,18 @@ std::string ExportPath(const std::string& workFolder, std::string_view prefix, s
     std::string clean;
     for (char c : name)
         if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) clean.push_back(c);
-    return workFolder + "Excel/" + clean + ".csv";
+    return folder + clean + std::string(extension);
+}
+
+std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
+                       std::string_view loginId, const std::tm& localTime) {
+    return SavedFilePath(workFolder + kExportFolder, prefix, branch, loginId, localTime, ".csv");
 }
 
 void AppendCsvLine(std::string& out, const std::vector<std::string_view>& fields) {
     for (std::string_view f : fields) {
         out.push_back('"');
+        if (StartsLikeFormula(f)) out.push_back('\'');
         for (char c : f) {
             if (c == '"') out.push_back('"');
             out.push_back(c);

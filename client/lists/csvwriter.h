@@ -10,12 +10,20 @@
 
 namespace lists {
 
-// "<workFolder>Excel/<prefix><branch>_<loginId>_<yymmdd-HHMMSS>.csv", the name without the characters
-// that file names cannot hold (\ / : * ? " < > |). Everything in UTF-8; workFolder ends with '/'.
+inline constexpr const char* kExportFolder = "Excel/";
+
+// "<folder><prefix><branch>_<loginId>_<yymmdd-HHMMSS><extension>", the name without the characters
+// that file names cannot hold (\ / : * ? " < > |). Everything in UTF-8; folder ends with '/'.
+std::string SavedFilePath(const std::string& folder, std::string_view prefix, std::string_view branch,
+                          std::string_view loginId, const std::tm& localTime, std::string_view extension);
+
+// The CSV file of a list: SavedFilePath under "<workFolder>Excel/" with ".csv".
 std::string ExportPath(const std::string& workFolder, std::string_view prefix, std::string_view branch,
                        std::string_view loginId, const std::tm& localTime);
 
-// Appends one line: each field quoted, followed by a comma; then "\r\n".
+// Appends one line: each field quoted, followed by a comma; then "\r\n". A field that a spreadsheet
+// would take for a formula (it starts with = + - @, a tab or a carriage return and is not a plain number
+// such as "-1,500") gets an apostrophe before its text, so that it is shown as text.
 void AppendCsvLine(std::string& out, const std::vector<std::string_view>& fields);
 
 // Writes the header (the captions of the given columns, in that order) and the shown rows of the list

@@ -1,10 +1,12 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -59,12 +61,32 @@ ParsedLine Parse(std::string_view line) {
     return p;
 }
 
-bool ReadLines(const std::string& path, std::vector<Line>& lines, bool& crlf) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
+enum class ReadResult { Read, Missing, Failed };
+
+// The whole file or nothing: a read that stops part way is a failure, not a shorter file.
+ReadResult ReadAll(const std::string& path, std::string& all) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    char buffer[1 << 14];
+    ReadResult result = ReadResult::Read;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = ReadResult::Failed;
+            break;
+        }
+        if (n == 0) break;
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+ReadResult ReadLines(const std::string& path, std::vector<Line>& lines, bool& crlf) {
+    std::string all;
+    const ReadResult result = ReadAll(path, all);
+    if (result != ReadResult::Read) return result;
     crlf = all.find("\r\n") != std::string::npos;
     std::size_t pos = 0;
     while (pos < all.size()) {
@@ -82,14 +104,14 @@ bool ReadLines(const std::string& path, std::vector<Line>& lines, bool& crlf) {
         lines.push_back({std::move(text), std::move(eol)});
         pos = nl == std::string::npos ? all.size() : nl + 1;
     }
-    return true;
+    return ReadResult::Read;
 }
 
 // Finds the value of section/key; returns false when any of them is missing.
 bool Lookup(const std::string& path, std::string_view section, std::string_view key, std::string& value) {
     std::vector<Line> lines;
     bool crlf = false;
-    if (!ReadLines(path, lines, crlf)) return false;
+    if (ReadLines(path, lines, crlf) != ReadResult::Read) return false;
     bool inSection = false;
     bool seenSection = false;
     for (const Line& line : lines) {
@@ -141,7 +163,8 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
                         std::string_view value) {
     std::vector<Line> lines;
     bool crlf = false;
-    ReadLines(path, lines, crlf);
+    // The file is written again whole from what was read; only a file that is not there starts empty.
+    if (ReadLines(path, lines, crlf) == ReadResult::Failed) return false;
     const std::string entry = std::string(key) + "=" + std::string(value);
     // Lines of ours end as the file's lines mostly do; every other line keeps its bytes.
     const std::string eol = crlf ? "\r\n" : "\n";

@@ -1,6 +1,8 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,47 @@ TEST_F(ProfileTest, WriteKeepsOtherLinesByteForByteWhateverTheirEndings) {
         EXPECT_EQ(Read(), c.after) << c.name;
         EXPECT_EQ(platform::GetProfileString(path_, "T", "K", "", 50), "v") << c.name;
     }
+}
+
+// A write rewrites the whole file, so one that cannot read what is there must not write at all: a file
+// holding the new key alone would lose every other window's layout and the saved login.
+TEST_F(ProfileTest, WriteThatCannotReadTheFileWholeFailsAndLeavesItAlone) {
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool (*unchanged)(const std::string& path);
+    } cases[] = {
+        {"a read that fails with an I/O error (unmapped memory of the reading process)",
+         [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); },
+         [](const std::string& path) {
+             return fs::is_symlink(path) && fs::read_symlink(path) == "/proc/self/mem";
+         }},
+        {"a folder in the file's place",
+         [](const std::string& path) {
+             fs::create_directory(path);
+             std::ofstream(path + "/inside") << "x";
+         },
+         [](const std::string& path) { return fs::is_directory(path) && fs::exists(path + "/inside"); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path_);
+        c.make(path_);
+        EXPECT_FALSE(platform::WriteProfileString(path_, "S", "K", "V")) << c.name;
+        EXPECT_TRUE(c.unchanged(path_)) << c.name;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename(), "Trovanex.ini") << c.name << ": no temporary file is left";
+    }
+}
+
+TEST_F(ProfileTest, WriteToAFileWithoutReadPermissionFailsAndLeavesItAlone) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode; the I/O error case covers this";
+    const std::string before = "[CONNECT]\nIP=10.0.0.1\n[CPopupCustomerManage]\nCOLUMNINFO=BACD\n";
+    Write(before);
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+    EXPECT_FALSE(platform::WriteProfileString(path_, "LOGIN_APP", "AUTO_SAVE", "EF"));
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(Read(), before);
 }
 
 TEST_F(ProfileTest, WriteIntoUnwritableFolderFails) {

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "clients/clientbook.h"
 #include "clients/cpopupcustomermanage.h"
@@ -50,7 +53,9 @@ std::vector<QString> Column(const CPopupCustomerManage& dlg, int column) {
 
 TEST_F(ClientBookTest, ManageModeLoadsTheClientsNewestNameFirstAndShowsOneOnAClick) {
     Start(Answer('S', kRows));
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+    // An entry to fill, as select mode has, so that only the mode can keep a double click from picking.
+    ClientEntry entry;
+    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage, &entry);
     dlg.GetCustomerList();
     ASSERT_EQ(peer_->Requests().size(), 1u);
     EXPECT_EQ(peer_->Requests()[0].type, 22);
@@ -79,8 +84,10 @@ TEST_F(ClientBookTest, ManageModeLoadsTheClientsNewestNameFirstAndShowsOneOnACli
     for (std::size_t f = 0; f < client_field::kCount; ++f)
         EXPECT_TRUE(dlg.detailEdit(f)->text().isEmpty()) << f;
 
-    dlg.PickRow(0);
+    emit dlg.listControl()->rowActivated(0);
     EXPECT_EQ(dlg.result(), 0) << "a double click picks nothing in manage mode";
+    EXPECT_FALSE(entry.IsSet());
+    EXPECT_EQ(entry[client_field::kName], "");
 
     QPushButton* plus = dlg.findChild<QPushButton*>();
     for (auto* b : dlg.findChildren<QPushButton*>())
@@ -174,10 +181,44 @@ TEST_F(ClientBookTest, RefusalGivesAnEmptyListAndTheLayoutIsKeptWithoutRows) {
     EXPECT_FALSE(again.listControl()->isColumnHidden(6));
 }
 
-TEST_F(ClientBookTest, ExportWritesTheShownClientsUnderExcel) {
+// The list control reads the window's rows and sort state until it is gone (a closing window still asks
+// its header for captions), so it must go before them. Closing a window with rows, a clicked header and
+// a current row runs under ASan; a token kept by the rows tells whether they outlived the control.
+TEST_F(ClientBookTest, ClosingAWindowRemovesTheListControlBeforeItsRowsAndSort) {
+    Start(Answer('S', kRows));
+    for (const auto mode : {CPopupCustomerManage::Mode::Manage, CPopupCustomerManage::Mode::Select}) {
+        std::filesystem::remove(folder_.path() + lists::kLayoutFileName);  // the sort the last one saved
+        ClientEntry entry;
+        auto* dlg = new CPopupCustomerManage(context_, mode, &entry);
+        dlg->show();
+        dlg->GetCustomerList();
+        QHeaderView* header = dlg->listControl()->horizontalHeader();
+        emit header->sectionClicked(0);
+        ASSERT_EQ(Column(*dlg, 0), (std::vector<QString>{QStringLiteral("ABC"), QStringLiteral("역삼물류"),
+                                                         QStringLiteral("퀵상사")}))
+            << "sorted by 회사명";
+        dlg->listControl()->setFocus();
+        dlg->listControl()->setCurrentIndex(dlg->listControl()->model()->index(1, 1));
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> rowsAlive = token;
+        dlg->list().SetRebuildHook([token](const lists::ReportList&) {});
+        token.reset();
+        bool rowsOutlivedControl = false;
+        QObject::connect(dlg->listControl(), &QObject::destroyed,
+                         [&] { rowsOutlivedControl = !rowsAlive.expired(); });
+        delete dlg;
+        EXPECT_TRUE(rowsOutlivedControl);
+        EXPECT_TRUE(rowsAlive.expired());
+        EXPECT_FALSE(entry.IsSet());
+    }
+}
+
+TEST_F(ClientBookTest, ExportWritesTheShownColumnsAndClientsUnderExcel) {
     Start(Answer('S', kRows));
     CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
     dlg.GetCustomerList();
+    dlg.searchEdit()->setText(QStringLiteral("나"));
+    dlg.ApplySearch();
     boxes_.answers = {app::BoxAnswer::No};
     dlg.ExportList();
     ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -185,12 +226,31 @@ TEST_F(ClientBookTest, ExportWritesTheShownClientsUnderExcel) {
     const QString prefix =
         QStringLiteral("데이터가 '%1Excel/거래처_1000_demo_").arg(QString::fromStdString(folder_.path()));
     EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
-    std::size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder_.path() + "Excel")) {
-        ++files;
-        EXPECT_EQ(std::filesystem::file_size(e.path()) > 100, true);
-    }
-    EXPECT_EQ(files, 1u);
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.path() + "Excel"))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    // MMS CODE, 경도 and 위도 are hidden at first and stay out; the rows are the ones the filter shows, in
+    // the list's order (거래처명 descending).
+    auto line = [](const std::vector<std::string>& fields) {
+        std::string out;
+        for (const auto& f : fields) out += "\"" + f + "\",";
+        return out + "\r\n";
+    };
+    auto shownCells = [](std::vector<std::string> all) {
+        return std::vector<std::string>{all[0], all[1], all[2], all[3],  all[4],  all[5],
+                                        all[7], all[8], all[9], all[10], all[11], all[14]};
+    };
+    const std::string expected =
+        line({Cp949("회사명"), Cp949("거래처명"), Cp949("부서"), Cp949("전화1"), Cp949("전화2"),
+              Cp949("내선"), Cp949("도/시"), Cp949("시/구/군"), Cp949("동/읍/면"), Cp949("표시동"),
+              Cp949("상세지명"), Cp949("메모")}) +
+        line(shownCells(Client("ABC", "나라상회", "126.9", "37.1"))) +
+        line(shownCells(Client("퀵상사", "가나물산", "127.0365", "37.5006")));
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected);
 }
 
 }  // namespace

@@ -223,11 +223,30 @@ TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("Excel/카드_1000_demo_")))
         << boxes_.shown[0].text.toStdString();
 
+    // Order slips go to a folder of their own; the user is told where, and that nothing opened it when
+    // the desktop has no program for it.
     QStringList opened;
-    tab.openFile = [&](const QString& path) { opened << path; };
+    bool opens = true;
+    tab.openFile = [&](const QString& path) {
+        opened << path;
+        return opens;
+    };
     tab.PrintSlip(0);
     ASSERT_EQ(opened.size(), 1);
+    const QString slipFolder = QString::fromStdString(folder_.path()) + QStringLiteral("주문서/");
+    EXPECT_TRUE(opened[0].startsWith(slipFolder + QStringLiteral("주문서_1000_demo_")))
+        << opened[0].toStdString();
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".pdf")));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("주문서를 저장했습니다.\n") + opened[0]);
+    opens = false;
+    tab.PrintSlip(0);
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(boxes_.shown.size(), 3u);
+    EXPECT_EQ(boxes_.shown[2].text,
+              QStringLiteral("파일을 열 프로그램을 찾지 못했습니다.\n파일은 %1 에 저장되어 있습니다.")
+                  .arg(opened[1]));
+    EXPECT_TRUE(QFile::exists(opened[1]));
     QFile pdf(opened[0]);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();

@@ -127,6 +127,39 @@ TEST(CsvExport, PathLivesUnderExcelAndTheNameLosesWhatFileNamesCannotHold) {
               "\"a,b\",\"say \"\"hi\"\"\",\"\"," + std::string("\"") + platform::Cp949("한글") + "\",\r\n");
 }
 
+// A spreadsheet opening the file evaluates a cell that starts like a formula; a name from the server
+// must show as the name, while amounts and other plain numbers stay numbers.
+TEST(CsvExport, CellsThatStartLikeAFormulaAreWrittenAsTextNumbersStayNumbers) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"=HYPERLINK(\"http://x\",\"a\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"a\"\")\","},
+        {"+1+2", "\"'+1+2\","},
+        {"-2+3+cmd|' /C calc'!A0", "\"'-2+3+cmd|' /C calc'!A0\","},
+        {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\","},
+        {"\t=1+1", "\"'\t=1+1\","},
+        {"\r=1+1", "\"'\r=1+1\","},
+        {"-", "\"'-\","},
+        {"+82-10-1234-5678", "\"'+82-10-1234-5678\","},
+        {"-1,500원", "\"'-1,500원\","},
+        {"-1,50", "\"'-1,50\","},
+        {"-1,5000", "\"'-1,5000\","},
+        {"-1.", "\"'-1.\","},
+        {"-1500", "\"-1500\","},
+        {"-1,500", "\"-1,500\","},
+        {"-1,234,567", "\"-1,234,567\","},
+        {"+82", "\"+82\","},
+        {"-0.5", "\"-0.5\","},
+        {"1500", "\"1500\","},
+        {"a=b", "\"a=b\","},
+        {" =1", "\" =1\","},
+        {"", "\"\","},
+    };
+    for (const auto& [cell, field] : cases) {
+        std::string line;
+        AppendCsvLine(line, {cell});
+        EXPECT_EQ(line, field + "\r\n") << cell;
+    }
+}
+
 TEST(CsvExport, WritesHeaderAndShownRowsOfTheGivenColumnsReplacingAnOlderFile) {
     const ListTraits traits = ThreeColumns();
     ReportList list(traits);

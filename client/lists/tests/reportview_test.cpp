@@ -162,17 +162,40 @@ TEST_F(ReportViewTest, LayoutComesBackAfterARestartAndGoesWithItsKey) {
     EXPECT_EQ(sort3.column, -1);
 }
 
+// A saved width of 0 on a shown column would restore a column that is there but cannot be seen or
+// reached with the mouse; it comes back at its table width, and so does a hidden one shown again.
+TEST_F(ReportViewTest, ASavedWidthOfZeroRestoresAsTheTableWidth) {
+    const std::string ini = folder.path() + kLayoutFileName;
+    ColumnLayout layout = ColumnLayout::Defaults(Traits());
+    layout.widths = {0, 55, 0, 0};
+    layout.visible = {true, true, true, false};
+    ASSERT_TRUE(SaveLayout(ini, "CTab4History", layout));
+
+    control.RestoreLayout(ini, "CTab4History");
+    EXPECT_EQ(control.columnWidth(0), 120);
+    EXPECT_EQ(control.columnWidth(1), 55) << "a width the user chose stays";
+    EXPECT_EQ(control.columnWidth(2), 80);
+    control.SetColumnShown(3, true);
+    EXPECT_EQ(control.columnWidth(3), 100);
+    ASSERT_TRUE(control.SaveLayout(ini, "CTab4History"));
+    EXPECT_EQ(LoadLayout(ini, "CTab4History", 4)->widths, (std::vector<int>{120, 55, 80, 100}));
+}
+
 TEST_F(ReportViewTest, ExportWritesWhatTheUserSeesThenOffersToOpenIt) {
     Fill();
     control.SetColumnShown(1, false);
     control.horizontalHeader()->moveSection(control.horizontalHeader()->visualIndex(2), 0);
     testsupport::RecordingBoxes boxes;
     QStringList opened;
+    const FileOpener opener = [&](const QString& p) {
+        opened << p;
+        return true;
+    };
     const std::string path = folder.path() + "Excel/카드_1000_demo_261203-090507.csv";
     boxes.answers = {app::BoxAnswer::No, app::BoxAnswer::Yes};
-    ASSERT_TRUE(ExportToCsv(control, path, boxes, [&](const QString& p) { opened << p; }));
-    ASSERT_TRUE(ExportToCsv(control, path, boxes, [&](const QString& p) { opened << p; }));
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    ASSERT_TRUE(ExportToCsv(control, path, boxes, opener));
+    ASSERT_TRUE(ExportToCsv(control, path, boxes, opener));
+    ASSERT_EQ(boxes.shown.size(), 2u) << "nothing more once the file opens";
     EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?")
                   .arg(QString::fromStdString(path)));
@@ -185,12 +208,34 @@ TEST_F(ReportViewTest, ExportWritesWhatTheUserSeesThenOffersToOpenIt) {
 
     std::ofstream(folder.path() + "Excel2") << "a file where the folder should be";
     const std::string bad = folder.path() + "Excel2/out.csv";
-    EXPECT_FALSE(ExportToCsv(control, bad, boxes, [&](const QString& p) { opened << p; }));
+    EXPECT_FALSE(ExportToCsv(control, bad, boxes, opener));
     ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(
         boxes.shown[2].text,
         QStringLiteral("파일을 만들지 못했습니다.\n%1\nNot a directory").arg(QString::fromStdString(bad)));
     EXPECT_EQ(boxes.shown[2].icon, app::BoxIcon::Error);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+// A desktop without a program for CSV files opens nothing: the user is told so and where the file is.
+TEST_F(ReportViewTest, ExportWhoseFileNoProgramOpensSaysWhereItIs) {
+    Fill();
+    testsupport::RecordingBoxes boxes;
+    const std::string path = folder.path() + "Excel/카드_1000_demo_261203-090507.csv";
+    const QString shownPath = QString::fromStdString(path);
+    boxes.answers = {app::BoxAnswer::Yes};
+    QStringList tried;
+    ASSERT_TRUE(ExportToCsv(control, path, boxes, [&](const QString& p) {
+        tried << p;
+        return false;
+    }));
+    EXPECT_EQ(tried, QStringList{shownPath});
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text,
+              QStringLiteral("파일을 열 프로그램을 찾지 못했습니다.\n파일은 %1 에 저장되어 있습니다.")
+                  .arg(shownPath));
+    EXPECT_EQ(boxes.shown[1].buttons, app::BoxButtons::Ok);
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace

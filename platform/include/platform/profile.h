@@ -19,8 +19,9 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 int GetProfileInt(const std::string& path, std::string_view section, std::string_view key, int defaultValue);
 
 // Writes key=value into the section, replacing the key's first line or appending it after the section's
-// last line; the section is appended to the file when missing. Returns false when the file cannot be
-// written. The rewrite goes through a temporary file renamed over the old one.
+// last line; the section is appended to the file when missing. Returns false, leaving the file as it
+// was, when the existing file cannot be read whole or the new one cannot be written. The rewrite goes
+// through a temporary file renamed over the old one.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
