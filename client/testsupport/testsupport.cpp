@@ -40,6 +40,16 @@ class QtEnvironment final : public ::testing::Environment {
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& done, int deadlineMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.hasExpired(deadlineMs)) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 app::BoxAnswer RecordingBoxes::Show(const QString& text, app::BoxIcon icon, app::BoxButtons buttons) {
     shown.push_back({text, icon, buttons});
     if (buttons == app::BoxButtons::Ok) return app::BoxAnswer::Ok;
