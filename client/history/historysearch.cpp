@@ -34,7 +34,8 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
         waiting_.push_back({std::move(buffer), count});
         if (!takePosted_) {
             takePosted_ = true;
-            QMetaObject::invokeMethod(this, [this] { TakeWaitingParts(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TakeWaitingParts(); }, Qt::QueuedConnection);
         }
     });
     connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
@@ -83,7 +84,11 @@ HistorySearch::Start HistorySearch::Search(const SessionRecord& session, const D
 }
 
 void HistorySearch::OnReplied(int type, char status, bool last) {
+    if (!running_) return;
     if (type != protocol::frametype::kHistory) {
+        // Nothing follows a last reply, whatever its service: the search ends here, or the tab would wait
+        // for it for ever. The box comes after, so that it does not open over a wait cursor.
+        if (last) Fail(QStringLiteral("다른 서비스의 응답을 받았습니다."));
         emit unknownMessage();
         return;
     }
@@ -125,6 +130,7 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
 }
 
 void HistorySearch::Fail(const QString& reason) {
+    if (!running_) return;
     // Whatever came before the failure is not the answer to this search.
     model_.Clear();
     DropIncoming();

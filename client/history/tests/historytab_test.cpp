@@ -55,7 +55,8 @@ class HistoryTabTest : public testsupport::ScreenFixture {
         return n;
     }
     void Wait(CTab4History& tab) {
-        while (tab.search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
+            << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
     }
     QStringList Counters(CTab4History& tab) {
         QStringList out;
@@ -164,9 +165,95 @@ TEST_F(HistoryTabTest, AReplyForAnotherServiceIsAnUnknownMessage) {
     });
     CTab4History tab(context_, nullptr, clock_);
     tab.OnBnClickedButtonSearch();
-    while (boxes_.shown.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes_.shown.empty(); })) << "no box";
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("Unknown Message")});
 }
+
+// Every way a search can end gives the tab back: no wait cursor, and the next "조 회" is taken.
+struct Ending {
+    const char* name;
+    std::function<PeerReply()> reply;
+    bool peerStays;  // false: the peer is gone, so the next search fails too, but it is made
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class SearchEndingTest : public HistoryTabTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SearchEndingTest, EndsTheSearchSoThatTheNextOneRuns) {
+    const Ending& ending = GetParam();
+    int calls = 0;
+    StartWith([&](std::size_t, const PeerRequest&) {
+        if (calls++ == 0) return ending.reply();
+        return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})};
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left on";
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    EXPECT_TRUE(tab.search().Running()) << "the next 조회 was not taken";
+    Wait(tab);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (ending.peerStays) {
+        EXPECT_EQ(Searches(), 2u);
+        EXPECT_EQ(tab.list().shownCount(), 1u);
+        EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+    }
+}
+
+PeerReply OtherService(const char* flag) {
+    PeerReply other{false, 'S', Part(1, flag, {})};
+    other.type = protocol::frametype::kClients;
+    return other;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SearchEndingTest,
+    ::testing::Values(
+        Ending{"LastPart",
+               [] {
+                   return PeerReply{false, 'S', Part(1, "E", {})};
+               },
+               true},
+        Ending{"PartsThenLast",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {PeerReply{false, 'S', Part(2, "E", {})}};
+                   return first;
+               },
+               true},
+        Ending{"Refused",
+               [] {
+                   return PeerReply{false, 'X', ""};
+               },
+               true},
+        Ending{"ServerMessage",
+               [] {
+                   return PeerReply{false, 'M', Cp949("잠시 후 다시 조회해 주세요.")};
+               },
+               true},
+        Ending{"UnknownReply", [] { return OtherService("E"); }, true},
+        Ending{"UnknownReplyAfterAPart",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {OtherService("E")};
+                   return first;
+               },
+               true},
+        Ending{"ConnectionLostBeforeTheReply", [] { return ScriptedPeer::HangUp(); }, false},
+        Ending{"ConnectionLostBetweenParts",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {ScriptedPeer::HangUp()};
+                   return first;
+               },
+               false}),
+    [](const ::testing::TestParamInfo<Ending>& c) { return std::string(c.param.name); });
 
 TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
     const std::time_t now = std::time(nullptr);
