@@ -49,6 +49,7 @@ CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::
             current.isValid() ? RowKey(list_, static_cast<std::size_t>(current.row())) : std::string();
         scroll_ = control_->verticalScrollBar()->value();
     });
+    connect(search_.get(), &HistorySearch::notQueued, this, &CTab4History::TellNotQueued);
     connect(search_.get(), &HistorySearch::unknownMessage, this,
             [this] { context_.boxes.Tell(QStringLiteral("Unknown Message")); });
     connect(pane_->searchButton(), &QPushButton::clicked, this, &CTab4History::OnBnClickedButtonSearch);
@@ -78,13 +79,20 @@ CTab4History::~CTab4History() {
 void CTab4History::OnBnClickedButtonSearch() {
     switch (search_->Search(context_.session, pane_->From(), pane_->To())) {
         case HistorySearch::Start::NotQueued:
-            context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
-                                    QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
-                                app::BoxIcon::Error, app::BoxButtons::YesNo);
+            TellNotQueued();
+            break;
+        case HistorySearch::Start::AfterRepeat:
+            pane_->SetStatus(QStringLiteral("자동 조회가 끝나는 대로 조회합니다…"));
             break;
         default:
             break;
     }
+}
+
+void CTab4History::TellNotQueued() {
+    context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
+                            QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
+                        app::BoxIcon::Error, app::BoxButtons::YesNo);
 }
 
 void CTab4History::OnLiveTick() {

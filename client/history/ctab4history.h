@@ -43,6 +43,7 @@ class CTab4History final : public QWidget {
     std::function<void(const QString&)> openFile;
 
   private:
+    void TellNotQueued();
     void OnStarted();
     void OnFinished(bool ok);
     void NoteChanges();

@@ -70,17 +70,34 @@ void HistorySearch::DropIncoming() {
 
 HistorySearch::Start HistorySearch::Search(const SessionRecord& session, const Day& from, const Day& to,
                                            bool live) {
-    if (running_) return Start::Running;
+    if (running_) {
+        // The user did not start the repeat and cannot see it: a click is not lost to it, it waits.
+        if (live || !live_) return Start::Running;
+        if (!waitingClick_.empty()) return Start::AfterRepeat;
+        if (!guard_.Accept()) return Start::TooSoon;
+        waitingClick_ = HistoryRequest(session, from, to);
+        return Start::AfterRepeat;
+    }
     if (!live && !guard_.Accept()) return Start::TooSoon;
+    return Send(HistoryRequest(session, from, to), live);
+}
+
+HistorySearch::Start HistorySearch::Send(const std::string& request, bool live) {
     DropIncoming();
-    if (!channel_->Submit(protocol::packet::kHistory, HistoryRequest(session, from, to)))
-        return Start::NotQueued;
+    if (!channel_->Submit(protocol::packet::kHistory, request)) return Start::NotQueued;
     running_ = true;
     live_ = live;
     changes_.clear();
     if (!live_) model_.Clear();
     emit started();
     return Start::Sent;
+}
+
+void HistorySearch::SendWaitingClick() {
+    if (waitingClick_.empty() || running_) return;
+    const std::string request = std::move(waitingClick_);
+    waitingClick_.clear();
+    if (Send(request, false) == Start::NotQueued) emit notQueued();
 }
 
 void HistorySearch::OnReplied(int type, char status, bool last) {
@@ -125,20 +142,32 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
         }
     }
     status_.clear();
+    current_ = timeNow();
     running_ = false;
     emit finished(true);
+    SendWaitingClick();
 }
 
 void HistorySearch::Fail(const QString& reason) {
     if (!running_) return;
-    // Whatever came before the failure is not the answer to this search.
-    model_.Clear();
     DropIncoming();
-    totals_ = Totals{};
-    status_ = QStringLiteral("조회하지 못했습니다: ") +
-              (reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason);
+    const QString why = reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason;
+    if (live_) {
+        // A repeat the user did not ask for takes nothing away: the rows and counters stay as the last
+        // search left them, and the line says how old they are.
+        status_ = QStringLiteral("자동 조회하지 못했습니다: ") + why;
+        if (current_.isValid())
+            status_ +=
+                QStringLiteral(" (목록은 %1 기준입니다)").arg(current_.toString(QStringLiteral("hh:mm:ss")));
+    } else {
+        // Whatever came before the failure is not the answer to this search.
+        model_.Clear();
+        totals_ = Totals{};
+        status_ = QStringLiteral("조회하지 못했습니다: ") + why;
+    }
     running_ = false;
     emit finished(false);
+    SendWaitingClick();
 }
 
 }  // namespace history

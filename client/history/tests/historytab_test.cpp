@@ -298,6 +298,57 @@ TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
     EXPECT_EQ(Searches(), 2u);
 }
 
+TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightAfterIt) {
+    const std::time_t now = std::time(nullptr);
+    char today[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d 09:00:00", std::localtime(&now));
+    StartWith([&](std::size_t index, const PeerRequest&) {
+        switch (index) {
+            case 0:
+                return PeerReply{
+                    false, 'S',
+                    Part(1, "E", {Row(today, "접수", "9000", "0"), Row(today, "배차", "0", "5000")})};
+            case 1:
+                return PeerReply{false, 'M', Cp949("잠시 후 다시 조회해 주세요.")};
+            case 2:
+                return PeerReply{false, 'S', Part(1, "E", {Row(today, "접수", "9000", "0")})};
+            default:
+                return PeerReply{false, 'S', Part(1, "E", {Row(today, "완료", "7000", "0")})};
+        }
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.search().timeNow = [] { return QTime(9, 41, 7); };
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    const QStringList counters = Counters(tab);
+    ASSERT_EQ(counters[4], QStringLiteral("2 건"));
+
+    tab.pane()->liveBox()->setChecked(true);
+    tab.search().timeNow = [] { return QTime(9, 42, 0); };
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    EXPECT_EQ(tab.list().shownCount(), 2u) << "a failed repeat keeps the last good list";
+    EXPECT_EQ(Counters(tab), counters);
+    EXPECT_EQ(
+        tab.pane()->statusLabel()->text(),
+        QStringLiteral("자동 조회하지 못했습니다: 잠시 후 다시 조회해 주세요. (목록은 09:41:07 기준입니다)"));
+
+    // 조회 while a repeat is under way: it is said to wait, and it runs when the repeat is over.
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    ASSERT_TRUE(tab.search().Running());
+    tab.OnBnClickedButtonSearch();
+    EXPECT_TRUE(tab.search().ClickWaiting());
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("자동 조회가 끝나는 대로 조회합니다…"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 4 && !tab.search().Running(); }))
+        << "the waiting click was not sent after the repeat: " << Searches() << " searches";
+    EXPECT_FALSE(tab.search().ClickWaiting());
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+    EXPECT_EQ(tab.listControl()->model()->index(0, 1).data().toString(), QStringLiteral("완료"));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+}
+
 TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
     CTab4History tab(context_, nullptr, clock_);
