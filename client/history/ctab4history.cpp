@@ -22,7 +22,7 @@ namespace history {
 using namespace history_field;
 
 CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock)
-    : QWidget(parent), context_(context), list_(HistoryTraits()) {
+    : QWidget(parent), context_(context), list_(HistoryTraits()), clock_(clock) {
     openFile = lists::OpenWithDesktop;
     control_ = new CTab4ReportControl(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("접수 이력 목록"));
@@ -138,7 +138,7 @@ void CTab4History::NoteChanges() {
     if (changes.empty()) return;
     QStringList lines;
     for (const StateChange& c : changes) {
-        marked_.insert(c.storeRow);
+        marked_[c.key] = clock_.TickCount();
         const std::string_view accepted = list_.store().Cell(c.storeRow, kAcceptedAt);
         const std::string_view destination = list_.store().Cell(c.storeRow, kDestination);
         lines << QStringLiteral("%1 %2행 주문: %3 → %4")
@@ -155,10 +155,21 @@ void CTab4History::NoteChanges() {
         tray_->showMessage(title, lines.join(QLatin1Char('\n')));
     }
     pane_->SetStatus(title + QStringLiteral(": ") + lines.join(QStringLiteral(", ")));
-    QTimer::singleShot(kMarkMs, this, [this] {
-        marked_.clear();
-        control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
+    QTimer::singleShot(kMarkMs, this, &CTab4History::ForgetOldMarks);
+}
+
+bool CTab4History::IsMarked(std::size_t storeRow) const {
+    if (marked_.empty() || storeRow >= list_.store().size()) return false;
+    const auto it = marked_.find(StoreRowKey(list_.store(), storeRow));
+    return it != marked_.end() && clock_.TickCount() - it->second < static_cast<std::uint32_t>(kMarkMs);
+}
+
+void CTab4History::ForgetOldMarks() {
+    const std::uint32_t now = clock_.TickCount();
+    std::erase_if(marked_, [now](const auto& mark) {
+        return now - mark.second >= static_cast<std::uint32_t>(kMarkMs);
     });
+    control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
 }
 
 void CTab4History::OnExport() {

@@ -155,13 +155,17 @@ std::array<std::string, 6> Totals::CounterTexts() const {
             FormatAmount64(cashTotal + cardTotal) + " 원"};
 }
 
-std::string RowKey(const lists::ReportList& list, std::size_t shownRow) {
+std::string StoreRowKey(const lists::RowStore& store, std::size_t storeRow) {
     std::string key;
     for (std::size_t c : {kAcceptedAt, kUser, kOrigin, kDestination}) {
-        key += list.Cell(shownRow, c);
+        key += store.Cell(storeRow, c);
         key.push_back('\x02');
     }
     return key;
+}
+
+std::string RowKey(const lists::ReportList& list, std::size_t shownRow) {
+    return StoreRowKey(list.store(), list.StoreRow(shownRow));
 }
 
 }  // namespace history

@@ -138,7 +138,7 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
             auto it = before.find(key);
             const std::string_view state = list.Cell(r, history_field::kState);
             if (it != before.end() && it->second && *it->second != state && seen[key] == 1)
-                changes_.push_back({list.StoreRow(r), *it->second, std::string(state)});
+                changes_.push_back({list.StoreRow(r), key, *it->second, std::string(state)});
         }
     }
     status_.clear();

@@ -26,6 +26,7 @@ namespace history {
 
 struct StateChange {
     std::size_t storeRow;  // the row in the new list
+    std::string key;       // the order's RowKey
     std::string oldState;  // CP949
     std::string newState;
 };

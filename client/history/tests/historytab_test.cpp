@@ -1,12 +1,14 @@
 // The history tab against a scripted server: parts, totals, failures, the live view, export and slips.
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <filesystem>
+#include <set>
 
 #include "history/ctab4history.h"
 #include "platform/cp949.h"
@@ -296,6 +298,63 @@ TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
     tab.pane()->SetPeriod({2020, 1, 1}, {2020, 1, 31});
     tab.OnLiveTick();
     EXPECT_EQ(Searches(), 2u);
+}
+
+TEST_F(HistoryTabTest, AMarkStaysWithItsOrderWhenASearchReordersTheRows) {
+    const std::time_t now = std::time(nullptr);
+    char at[4][32];
+    for (int i = 0; i < 4; ++i) {
+        const std::string format = "%Y-%m-%d 0" + std::to_string(i + 1) + ":00:00";
+        std::strftime(at[i], sizeof at[i], format.c_str(), std::localtime(&now));
+    }
+    // The order at 01:00 moves from 접수 to 배차; the search after it puts another order in its row.
+    StartWith([&](std::size_t index, const PeerRequest&) {
+        switch (index) {
+            case 0:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[0], "접수", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[2], "완료", "0", "0")})};
+            case 1:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[0], "배차", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[2], "완료", "0", "0")})};
+            default:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[3], "접수", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[0], "배차", "0", "0")})};
+        }
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    auto marked = [&] {
+        std::set<std::string> out;
+        auto* model = tab.listControl()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color() ==
+                QColor::fromRgb(lists::ReportModel::kMarkRgb))
+                out.insert(model->index(r, 0).data().toString().toStdString());
+        return out;
+    };
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    tab.pane()->liveBox()->setChecked(true);
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    ASSERT_EQ(tab.search().changes().size(), 1u);
+    EXPECT_EQ(tab.search().changes()[0].storeRow, 0u);
+    EXPECT_EQ(marked(), std::set<std::string>{at[0]});
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    ASSERT_EQ(tab.list().shownCount(), 3u);
+    EXPECT_EQ(marked(), std::set<std::string>{at[0]}) << "the mark follows the order, not row 0 of the store";
+
+    clock_.Advance(CTab4History::kMarkMs);
+    EXPECT_TRUE(marked().empty()) << "marks go after five seconds";
 }
 
 TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightAfterIt) {
