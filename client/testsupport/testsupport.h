@@ -127,6 +127,11 @@ inline void WhenReady(QObject* context, std::function<bool()> ready, std::functi
     poll->start(5);
 }
 
+// The controls under `root` that a user can reach with the keyboard but a screen reader cannot name
+// (class and object name of each). An editor that hands its focus on to its spin box (its focus proxy) is
+// named by that spin box.
+std::vector<std::string> UnnamedControls(QWidget* root);
+
 // A work folder and recorded message boxes, with a login of the main window against a scripted peer.
 class LoginFixture : public ::testing::Test {
   protected:

@@ -1,6 +1,7 @@
 // The history tab against a scripted server: parts, totals, failures, the live view, export and slips.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
@@ -406,6 +407,30 @@ TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightA
     ASSERT_EQ(tab.list().shownCount(), 1u);
     EXPECT_EQ(tab.listControl()->model()->index(0, 1).data().toString(), QStringLiteral("완료"));
     EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+}
+
+TEST_F(HistoryTabTest, EveryControlHasANameAndTheCountersSayTheirFigures) {
+    StartWith(Answer('S', Part(1, "E",
+                               {Row("2026-12-01 09:00:00", "완료", "9000", "0"),
+                                Row("2026-12-01 10:00:00", "완료", "3000", "1000")})));
+    CTab4History tab(context_, nullptr, clock_);
+    EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
+    auto spoken = [&](int i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tab.pane()->counter(i));
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(0), QStringLiteral("현금 건수 0 건"));
+
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    const QStringList expected = {QStringLiteral("현금 건수 2 건"), QStringLiteral("현금 금액 12,000 원"),
+                                  QStringLiteral("카드 건수 1 건"), QStringLiteral("카드 금액 1,000 원"),
+                                  QStringLiteral("합계 건수 3 건"), QStringLiteral("합계 금액 13,000 원")};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(spoken(i), expected[i]) << i;
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(tab.pane()->statusLabel());
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text(QAccessible::Name).contains(QStringLiteral("2건을 조회했습니다.")))
+        << status->text(QAccessible::Name).toStdString();
 }
 
 TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
