@@ -121,7 +121,11 @@ void CTab4History::OnFinished(bool ok) {
         pane_->SetStatus(search_->status(), true);
         return;
     }
-    pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+    // A list that was cut short says so instead of its count.
+    if (search_->status().isEmpty())
+        pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+    else
+        pane_->SetStatus(search_->status(), true);
     // A repeat keeps the user's place in the list.
     if (!selectedKey_.empty())
         for (std::size_t r = 0; r < list_.shownCount(); ++r)

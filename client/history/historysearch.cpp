@@ -5,6 +5,7 @@
 
 #include "app/asyncchannel.h"
 #include "app/displaytext.h"
+#include "lists/formatamount.h"
 #include "protocol/services.h"
 
 namespace history {
@@ -24,7 +25,7 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
         const protocol::HistoryPart part = protocol::SplitHistoryPart(text);
         std::string_view rows;
         const std::size_t count = lists::RowListCount(part.rowList, rows);
-        if (!count) return;
+        if (!count || full_) return;
         std::string buffer;
         if (!spare_.empty()) {
             buffer = std::move(spare_.back());
@@ -35,7 +36,12 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
         if (!takePosted_) {
             takePosted_ = true;
             QMetaObject::invokeMethod(
-                this, [this] { TakeWaitingParts(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    TakeWaitingParts();
+                    if (full_ && running_) StopAtLimit();
+                },
+                Qt::QueuedConnection);
         }
     });
     connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
@@ -52,9 +58,12 @@ HistorySearch::~HistorySearch() = default;
 void HistorySearch::TakeWaitingParts() {
     takePosted_ = false;
     for (WaitingPart& part : waiting_) {
-        const std::size_t before = incoming_.size();
-        incoming_.AppendRows(part.rows, part.count);
-        incomingTotals_.Add(incoming_, before);
+        if (!full_) {
+            const std::size_t before = incoming_.size();
+            incoming_.AppendRows(part.rows, std::min(part.count, limits_.rows - before));
+            incomingTotals_.Add(incoming_, before);
+            full_ = incoming_.size() >= limits_.rows || incoming_.MemoryBytes() >= limits_.bytes;
+        }
         part.rows.clear();
         if (spare_.size() < kSpareParts) spare_.push_back(std::move(part.rows));
     }
@@ -62,6 +71,7 @@ void HistorySearch::TakeWaitingParts() {
 }
 
 void HistorySearch::DropIncoming() {
+    full_ = false;
     incoming_.Clear();
     incomingTotals_ = Totals{};
     waiting_.clear();
@@ -112,6 +122,16 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
     (void)status;  // a part that is not a success brings no rows and, being the last, ends the search
     if (!last) return;
     TakeWaitingParts();
+    Complete();
+}
+
+void HistorySearch::StopAtLimit() {
+    channel_->Abandon();
+    Complete();
+}
+
+void HistorySearch::Complete() {
+    const bool cut = full_;
 
     // The old states, to tell a live view which orders moved on. Two rows that look the same cannot be
     // told apart: no change is reported for them.
@@ -142,6 +162,11 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
         }
     }
     status_.clear();
+    if (cut)
+        status_ =
+            QStringLiteral("조회 결과가 너무 많아 처음 %1건만 표시합니다. 기간을 줄여 다시 조회해 주세요.")
+                .arg(QString::fromStdString(
+                    lists::FormatAmount64(static_cast<std::int64_t>(list.shownCount()))));
     current_ = timeNow();
     running_ = false;
     emit finished(true);

@@ -31,6 +31,14 @@ struct StateChange {
     std::string newState;
 };
 
+// How much of one history the tab takes before it stops the reply. A million rows is far more than anyone
+// reads through or exports in one go, and at the few hundred bytes of a row it stays around half a gigabyte;
+// the byte cap holds unusually long rows to about the same, well within a desktop's memory.
+struct HistoryLimits {
+    std::size_t rows = 1'000'000;
+    std::size_t bytes = std::size_t{512} << 20;
+};
+
 class HistorySearch final : public QObject {
     Q_OBJECT
   public:
@@ -47,11 +55,12 @@ class HistorySearch final : public QObject {
     bool Running() const { return running_; }
     bool live() const { return live_; }
     const Totals& totals() const { return totals_; }
-    // Empty after a search that went well; else why it did not.
+    // Empty after a search that went well; else why it did not, or that its list was cut short.
     const QString& status() const { return status_; }
     const std::vector<StateChange>& changes() const { return changes_; }
     ClickGuard& guard() { return guard_; }
     bool ClickWaiting() const { return !waitingClick_.empty(); }
+    void SetLimits(const HistoryLimits& limits) { limits_ = limits; }
     // The wall-clock time of day, for the time the list was last current.
     std::function<QTime()> timeNow = [] { return QTime::currentTime(); };
 
@@ -70,8 +79,12 @@ class HistorySearch final : public QObject {
 
   private:
     void OnReplied(int type, char status, bool last);
-    // Takes the parts copied from the replies into the incoming rows and their sums.
+    // Takes the parts copied from the replies into the incoming rows and their sums, up to the limits.
     void TakeWaitingParts();
+    // The reply goes on past the limits: it is cut off and the rows so far are shown.
+    void StopAtLimit();
+    // The incoming rows become the list.
+    void Complete();
     void DropIncoming();
 
     struct WaitingPart {
@@ -100,6 +113,8 @@ class HistorySearch final : public QObject {
     Totals totals_;
     QString status_;
     std::vector<StateChange> changes_;
+    HistoryLimits limits_;
+    bool full_ = false;         // the incoming rows reached a limit
     QTime current_;             // when the list last came whole from the server
     std::string waitingClick_;  // the request of a click made while a repeat ran
 };

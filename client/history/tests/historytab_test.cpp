@@ -433,6 +433,45 @@ TEST_F(HistoryTabTest, EveryControlHasANameAndTheCountersSayTheirFigures) {
         << status->text(QAccessible::Name).toStdString();
 }
 
+TEST_F(HistoryTabTest, AHistoryThatDoesNotEndStopsAtTheLimitWithTheRowsSoFarAndTheTabGoesOn) {
+    StartWith([](std::size_t index, const PeerRequest&) {
+        if (index > 0)
+            return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-05 09:00:00", "완료", "100", "0")})};
+        // Parts that keep saying more is to come, and then nothing: a peer that never ends the history.
+        auto part = [](int n) {
+            std::vector<std::vector<std::string>> rows;
+            for (int i = 0; i < 3; ++i) {
+                const std::string at = "2026-12-01 0" + std::to_string(n) + ":0" + std::to_string(i) + ":00";
+                rows.push_back(Row(at.c_str(), "완료", "1000", "0"));
+            }
+            return PeerReply{false, 'S', Part(n, "C", rows)};
+        };
+        PeerReply first = part(1);
+        for (int n = 2; n <= 9; ++n) first.then.push_back(part(n));
+        return first;
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.search().SetLimits({7, std::size_t{64} << 20});
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(tab.list().shownCount(), 7u);
+    EXPECT_EQ(tab.pane()->counter(1)->text(), QStringLiteral("7,000 원"));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(),
+              QStringLiteral("조회 결과가 너무 많아 처음 7건만 표시합니다. 기간을 줄여 다시 조회해 주세요."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The endless reply no longer holds the connection: the next search goes out and comes back.
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(Searches(), 2u);
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+    EXPECT_EQ(peer_->Logins().size(), 2u) << "the cut connection is logged in again with the stored data";
+    EXPECT_EQ(server_.PendingCount(), 0u) << "the cut request's packet is let go of";
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
     CTab4History tab(context_, nullptr, clock_);
