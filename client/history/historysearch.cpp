@@ -60,7 +60,8 @@ void HistorySearch::TakeWaitingParts() {
     for (WaitingPart& part : waiting_) {
         if (!full_) {
             const std::size_t before = incoming_.size();
-            incoming_.AppendRows(part.rows, std::min(part.count, limits_.rows - before));
+            incoming_.AppendRows(part.rows,
+                                 std::min(part.count, before < limits_.rows ? limits_.rows - before : 0));
             incomingTotals_.Add(incoming_, before);
             full_ = incoming_.size() >= limits_.rows || incoming_.MemoryBytes() >= limits_.bytes;
         }
@@ -98,7 +99,10 @@ HistorySearch::Start HistorySearch::Send(const std::string& request, bool live) 
     running_ = true;
     live_ = live;
     changes_.clear();
-    if (!live_) model_.Clear();
+    if (!live_) {
+        model_.Clear();
+        current_ = QTime();
+    }
     emit started();
     return Start::Sent;
 }
