@@ -26,6 +26,9 @@ class AsyncChannel final : public QObject {
     // worker has ended): nothing is kept then and the library's text is in LastError().
     bool Submit(std::uint16_t packetCode, std::string_view request);
     std::string LastError() const;
+    // Gives up the requests under way: the connection's exchange is cut (ServerConnection::CutStream) and
+    // nothing more is signalled for them. For a reply that would never end.
+    void Abandon();
     // Requests of this channel still waiting for their last notification.
     std::size_t InFlight() const { return inFlight_.size(); }
 
@@ -53,6 +56,7 @@ class AsyncChannel final : public QObject {
     ServerConnection& server_;
     std::shared_ptr<NetTargetAdapter> adapter_;
     std::set<std::uintptr_t> inFlight_;
+    std::set<std::uintptr_t> abandoned_;
     int lastPercent_ = -1;
     ReplySink sink_;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/appfonts.h"
 #include "app/cp949lengthvalidator.h"
@@ -85,12 +86,17 @@ CLoginDlg::CLoginDlg(ServerConnection& server, LoginState& state, MessageBoxes& 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(14);
     form->setVerticalSpacing(8);
-    form->addWidget(MakeLabel(QStringLiteral("지점코드"), this), 0, 0);
-    form->addWidget(branch_, 0, 1);
-    form->addWidget(MakeLabel(QStringLiteral("아이디"), this), 1, 0);
-    form->addWidget(loginId_, 1, 1);
-    form->addWidget(MakeLabel(QStringLiteral("비밀번호"), this), 2, 0);
-    form->addWidget(password_, 2, 1);
+    const std::pair<QString, QLineEdit*> rows[] = {{QStringLiteral("지점코드"), branch_},
+                                                   {QStringLiteral("아이디"), loginId_},
+                                                   {QStringLiteral("비밀번호"), password_}};
+    for (int r = 0; r < 3; ++r) {
+        const auto& [caption, edit] = rows[r];
+        QLabel* label = MakeLabel(caption, this);
+        label->setBuddy(edit);
+        edit->setAccessibleName(caption);
+        form->addWidget(label, r, 0);
+        form->addWidget(edit, r, 1);
+    }
     form->addWidget(saveIds_, 3, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -71,6 +71,28 @@ void ServerConnection::Observe(bool reached) {
     if (linkObserver_) linkObserver_(link_);
 }
 
+void ServerConnection::CutStream() {
+    if (!handle_) return;
+    net_Disconnect(handle_);
+    cut_ = true;
+}
+
+void ServerConnection::LogInAgainIfCut() {
+    if (!cut_ || !handle_) return;
+    const NetHandle handle = handle_;
+    bool connected = false;
+    RunWithoutInput([&] {
+        // The worker lets go of the cut exchange in a moment; until then the login meets its busy flag.
+        for (int waited = 0;; waited += kBusyRetryMs) {
+            connected = net_Connect(handle, nullptr, nullptr, nullptr) != 0;
+            if (connected || net_GetErrorNo(handle) != NET_ERR_BUSY || waited >= kBusyPatienceMs) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+        }
+    });
+    // Without the login the request fails as "not connected", and the next one tries again.
+    if (connected) cut_ = false;
+}
+
 std::string ServerConnection::LastError() const {
     return handle_ ? std::string(net_GetErrorMsg(handle_)) : std::string();
 }
@@ -82,6 +104,7 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     OwnedPacket reply = OwnedPacket::Reply();
     // Without a handle (the library failed to start, or the window is closing) there is nothing to call;
     // it is a transport failure.
+    LogInAgainIfCut();
     if (handle_) {
         const NetHandle handle = handle_;
         RunWithoutInput([&] {

@@ -48,17 +48,24 @@ class ServerConnection final : public Services {
     void SetLinkObserver(std::function<void(Link)> observer) { linkObserver_ = std::move(observer); }
     void Observe(bool reached);
 
+    // Ends the exchange under way by closing the socket (the worker's reception fails and it notifies so);
+    // the next request logs in again with the stored login data first. For a reply that would not end.
+    void CutStream();
+
     std::size_t PendingCount() const { return pending_.size(); }
     std::size_t WaitingNotifications() const { return targets_.WaitingCalls(); }
 
   private:
     friend class AsyncChannel;
+    // After CutStream: the login again, before the next request goes out.
+    void LogInAgainIfCut();
 
     MessageBoxes& boxes_;
     NetHandle handle_ = nullptr;
     PendingRequests pending_;
     NetTargets targets_;
     Link link_ = Link::Unknown;
+    bool cut_ = false;
     std::function<void(Link)> linkObserver_;
 };
 

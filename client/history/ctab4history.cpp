@@ -20,7 +20,7 @@ namespace history {
 using namespace history_field;
 
 CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock)
-    : QWidget(parent), context_(context), list_(HistoryTraits()) {
+    : QWidget(parent), context_(context), list_(HistoryTraits()), clock_(clock) {
     openFile = lists::OpenWithDesktop;
     control_ = new CTab4ReportControl(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("접수 이력 목록"));
@@ -47,6 +47,7 @@ CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::
             current.isValid() ? RowKey(list_, static_cast<std::size_t>(current.row())) : std::string();
         scroll_ = control_->verticalScrollBar()->value();
     });
+    connect(search_.get(), &HistorySearch::notQueued, this, &CTab4History::TellNotQueued);
     connect(search_.get(), &HistorySearch::unknownMessage, this,
             [this] { context_.boxes.Tell(QStringLiteral("Unknown Message")); });
     connect(pane_->searchButton(), &QPushButton::clicked, this, &CTab4History::OnBnClickedButtonSearch);
@@ -76,13 +77,20 @@ CTab4History::~CTab4History() {
 void CTab4History::OnBnClickedButtonSearch() {
     switch (search_->Search(context_.session, pane_->From(), pane_->To())) {
         case HistorySearch::Start::NotQueued:
-            context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
-                                    QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
-                                app::BoxIcon::Error, app::BoxButtons::YesNo);
+            TellNotQueued();
+            break;
+        case HistorySearch::Start::AfterRepeat:
+            pane_->SetStatus(QStringLiteral("자동 조회가 끝나는 대로 조회합니다…"));
             break;
         default:
             break;
     }
+}
+
+void CTab4History::TellNotQueued() {
+    context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
+                            QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
+                        app::BoxIcon::Error, app::BoxButtons::YesNo);
 }
 
 void CTab4History::OnLiveTick() {
@@ -111,7 +119,11 @@ void CTab4History::OnFinished(bool ok) {
         pane_->SetStatus(search_->status(), true);
         return;
     }
-    pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+    // A list that was cut short says so instead of its count.
+    if (search_->status().isEmpty())
+        pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+    else
+        pane_->SetStatus(search_->status(), true);
     // A repeat keeps the user's place in the list.
     if (!selectedKey_.empty())
         for (std::size_t r = 0; r < list_.shownCount(); ++r)
@@ -128,7 +140,7 @@ void CTab4History::NoteChanges() {
     if (changes.empty()) return;
     QStringList lines;
     for (const StateChange& c : changes) {
-        marked_.insert(c.storeRow);
+        marked_[c.key] = clock_.TickCount();
         const std::string_view accepted = list_.store().Cell(c.storeRow, kAcceptedAt);
         const std::string_view destination = list_.store().Cell(c.storeRow, kDestination);
         lines << QStringLiteral("%1 %2행 주문: %3 → %4")
@@ -145,10 +157,21 @@ void CTab4History::NoteChanges() {
         tray_->showMessage(title, lines.join(QLatin1Char('\n')));
     }
     pane_->SetStatus(title + QStringLiteral(": ") + lines.join(QStringLiteral(", ")));
-    QTimer::singleShot(kMarkMs, this, [this] {
-        marked_.clear();
-        control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
+    QTimer::singleShot(kMarkMs, this, &CTab4History::ForgetOldMarks);
+}
+
+bool CTab4History::IsMarked(std::size_t storeRow) const {
+    if (marked_.empty() || storeRow >= list_.store().size()) return false;
+    const auto it = marked_.find(StoreRowKey(list_.store(), storeRow));
+    return it != marked_.end() && clock_.TickCount() - it->second < static_cast<std::uint32_t>(kMarkMs);
+}
+
+void CTab4History::ForgetOldMarks() {
+    const std::uint32_t now = clock_.TickCount();
+    std::erase_if(marked_, [now](const auto& mark) {
+        return now - mark.second >= static_cast<std::uint32_t>(kMarkMs);
     });
+    control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
 }
 
 void CTab4History::OnExport() {

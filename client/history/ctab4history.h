@@ -3,8 +3,9 @@
 // order slips, and (with "자동 조회") kept up to date while the user watches today's orders move on.
 #include <QElapsedTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
-#include <set>
+#include <string>
 
 #include "app/appcontext.h"
 #include "history/ctab4historypane.h"
@@ -39,14 +40,17 @@ class CTab4History final : public QWidget {
     CTab4ReportControl* listControl() const { return control_; }
     lists::ReportList& list() { return list_; }
     HistorySearch& search() { return *search_; }
-    bool IsMarked(std::size_t storeRow) const { return marked_.count(storeRow) != 0; }
+    // Whether the order in that row changed its state in the last few seconds.
+    bool IsMarked(std::size_t storeRow) const;
     // What opens a saved order slip.
     lists::FileOpener openFile;
 
   private:
+    void TellNotQueued();
     void OnStarted();
     void OnFinished(bool ok);
     void NoteChanges();
+    void ForgetOldMarks();
 
     app::AppContext& context_;
     lists::ReportList list_;
@@ -56,7 +60,10 @@ class CTab4History final : public QWidget {
     std::unique_ptr<HistorySearch> search_;
     QTimer* live_;
     QSystemTrayIcon* tray_ = nullptr;
-    std::set<std::size_t> marked_;
+    platform::Clock& clock_;
+    // Orders (by RowKey) whose state changed, with the tick count when it was seen. Kept by order, not by
+    // row: a search that ends meanwhile puts other orders in those rows.
+    std::map<std::string, std::uint32_t> marked_;
     bool waitCursor_ = false;
     QElapsedTimer progressShown_;
     static constexpr qint64 kProgressLineMs = 100;

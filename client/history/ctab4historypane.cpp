@@ -36,10 +36,11 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
             auto* label = new QLabel(k == 0 ? QStringLiteral("0 건") : QStringLiteral("0 원"), box);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             label->setMinimumWidth(96);
-            label->setAccessibleName(groups[g] +
-                                     (k == 0 ? QStringLiteral(" 건수") : QStringLiteral(" 금액")));
+            const std::size_t i = static_cast<std::size_t>(g * 2 + k);
+            captions_[i] = groups[g] + (k == 0 ? QStringLiteral(" 건수") : QStringLiteral(" 금액"));
             inner->addWidget(label);
-            counters_[static_cast<std::size_t>(g * 2 + k)] = label;
+            counters_[i] = label;
+            ShowCounter(i, label->text());
         }
         row->addWidget(box);
     }
@@ -84,11 +85,18 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
 
 void CTab4HistoryPane::SetCounters(const Totals& totals) {
     const auto texts = totals.CounterTexts();
-    for (std::size_t i = 0; i < texts.size(); ++i) counters_[i]->setText(QString::fromStdString(texts[i]));
+    for (std::size_t i = 0; i < texts.size(); ++i) ShowCounter(i, QString::fromStdString(texts[i]));
+}
+
+void CTab4HistoryPane::ShowCounter(std::size_t i, const QString& text) {
+    counters_[i]->setText(text);
+    // A screen reader reads a label's accessible name instead of its text: the name carries the value.
+    counters_[i]->setAccessibleName(captions_[i] + QLatin1Char(' ') + text);
 }
 
 void CTab4HistoryPane::SetStatus(const QString& text, bool failure) {
     status_->setText(text);
+    status_->setAccessibleName(QStringLiteral("조회 상태 ") + text);
     status_->setStyleSheet(failure ? QStringLiteral("color: #b3261e;") : QStringLiteral("color: #1f3552;"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The search pane along the bottom of the history tab: the 현금, 카드 and 합계 counters, the period,
 // "엑 셀" and "조 회", and the line that says how the last search went.
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <string>
@@ -39,7 +40,10 @@ class CTab4HistoryPane final : public QWidget {
     QPushButton* periodButton() const { return period_; }
 
   private:
+    void ShowCounter(std::size_t i, const QString& text);
+
     std::array<QLabel*, 6> counters_{};
+    std::array<QString, 6> captions_;
     QDateEdit* from_;
     QDateEdit* to_;
     QPushButton* period_;

@@ -127,7 +127,8 @@ void AddPayment(Totals& t, std::string_view cashText, std::string_view cardText)
 }  // namespace
 
 void Totals::Add(const lists::RowStore& store, std::size_t from) {
-    for (std::size_t r = from; r < store.size(); ++r) AddPayment(*this, store.Cell(r, kCash), store.Cell(r, kCard));
+    for (std::size_t r = from; r < store.size(); ++r)
+        AddPayment(*this, store.Cell(r, kCash), store.Cell(r, kCard));
 }
 
 Totals Totals::Of(const lists::ReportList& list) {
@@ -138,7 +139,8 @@ Totals Totals::Of(const lists::ReportList& list) {
         t.Add(list.store(), 0);
         return t;
     }
-    for (std::size_t r = 0; r < list.shownCount(); ++r) AddPayment(t, list.Cell(r, kCash), list.Cell(r, kCard));
+    for (std::size_t r = 0; r < list.shownCount(); ++r)
+        AddPayment(t, list.Cell(r, kCash), list.Cell(r, kCard));
     return t;
 }
 
@@ -153,13 +155,17 @@ std::array<std::string, 6> Totals::CounterTexts() const {
             FormatAmount64(cashTotal + cardTotal) + " 원"};
 }
 
-std::string RowKey(const lists::ReportList& list, std::size_t shownRow) {
+std::string StoreRowKey(const lists::RowStore& store, std::size_t storeRow) {
     std::string key;
     for (std::size_t c : {kAcceptedAt, kUser, kOrigin, kDestination}) {
-        key += list.Cell(shownRow, c);
+        key += store.Cell(storeRow, c);
         key.push_back('\x02');
     }
     return key;
+}
+
+std::string RowKey(const lists::ReportList& list, std::size_t shownRow) {
+    return StoreRowKey(list.store(), list.StoreRow(shownRow));
 }
 
 }  // namespace history

@@ -83,5 +83,6 @@ struct Totals {
 
 // A history row's identity across two searches: 접수일자, 사용자, 출발지 and 도착지.
 std::string RowKey(const lists::ReportList& list, std::size_t shownRow);
+std::string StoreRowKey(const lists::RowStore& store, std::size_t storeRow);
 
 }  // namespace history

@@ -5,6 +5,7 @@
 
 #include "app/asyncchannel.h"
 #include "app/displaytext.h"
+#include "lists/formatamount.h"
 #include "protocol/services.h"
 
 namespace history {
@@ -24,7 +25,7 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
         const protocol::HistoryPart part = protocol::SplitHistoryPart(text);
         std::string_view rows;
         const std::size_t count = lists::RowListCount(part.rowList, rows);
-        if (!count) return;
+        if (!count || full_) return;
         std::string buffer;
         if (!spare_.empty()) {
             buffer = std::move(spare_.back());
@@ -34,7 +35,13 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
         waiting_.push_back({std::move(buffer), count});
         if (!takePosted_) {
             takePosted_ = true;
-            QMetaObject::invokeMethod(this, [this] { TakeWaitingParts(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    TakeWaitingParts();
+                    if (full_ && running_) StopAtLimit();
+                },
+                Qt::QueuedConnection);
         }
     });
     connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
@@ -51,9 +58,13 @@ HistorySearch::~HistorySearch() = default;
 void HistorySearch::TakeWaitingParts() {
     takePosted_ = false;
     for (WaitingPart& part : waiting_) {
-        const std::size_t before = incoming_.size();
-        incoming_.AppendRows(part.rows, part.count);
-        incomingTotals_.Add(incoming_, before);
+        if (!full_) {
+            const std::size_t before = incoming_.size();
+            incoming_.AppendRows(part.rows,
+                                 std::min(part.count, before < limits_.rows ? limits_.rows - before : 0));
+            incomingTotals_.Add(incoming_, before);
+            full_ = incoming_.size() >= limits_.rows || incoming_.MemoryBytes() >= limits_.bytes;
+        }
         part.rows.clear();
         if (spare_.size() < kSpareParts) spare_.push_back(std::move(part.rows));
     }
@@ -61,6 +72,7 @@ void HistorySearch::TakeWaitingParts() {
 }
 
 void HistorySearch::DropIncoming() {
+    full_ = false;
     incoming_.Clear();
     incomingTotals_ = Totals{};
     waiting_.clear();
@@ -69,27 +81,61 @@ void HistorySearch::DropIncoming() {
 
 HistorySearch::Start HistorySearch::Search(const SessionRecord& session, const Day& from, const Day& to,
                                            bool live) {
-    if (running_) return Start::Running;
+    if (running_) {
+        // The user did not start the repeat and cannot see it: a click is not lost to it, it waits.
+        if (live || !live_) return Start::Running;
+        if (!waitingClick_.empty()) return Start::AfterRepeat;
+        if (!guard_.Accept()) return Start::TooSoon;
+        waitingClick_ = HistoryRequest(session, from, to);
+        return Start::AfterRepeat;
+    }
     if (!live && !guard_.Accept()) return Start::TooSoon;
+    return Send(HistoryRequest(session, from, to), live);
+}
+
+HistorySearch::Start HistorySearch::Send(const std::string& request, bool live) {
     DropIncoming();
-    if (!channel_->Submit(protocol::packet::kHistory, HistoryRequest(session, from, to)))
-        return Start::NotQueued;
+    if (!channel_->Submit(protocol::packet::kHistory, request)) return Start::NotQueued;
     running_ = true;
     live_ = live;
     changes_.clear();
-    if (!live_) model_.Clear();
+    if (!live_) {
+        model_.Clear();
+        current_ = QTime();
+    }
     emit started();
     return Start::Sent;
 }
 
+void HistorySearch::SendWaitingClick() {
+    if (waitingClick_.empty() || running_) return;
+    const std::string request = std::move(waitingClick_);
+    waitingClick_.clear();
+    if (Send(request, false) == Start::NotQueued) emit notQueued();
+}
+
 void HistorySearch::OnReplied(int type, char status, bool last) {
+    if (!running_) return;
     if (type != protocol::frametype::kHistory) {
+        // Nothing follows a last reply, whatever its service: the search ends here, or the tab would wait
+        // for it for ever. The box comes after, so that it does not open over a wait cursor.
+        if (last) Fail(QStringLiteral("다른 서비스의 응답을 받았습니다."));
         emit unknownMessage();
         return;
     }
     (void)status;  // a part that is not a success brings no rows and, being the last, ends the search
     if (!last) return;
     TakeWaitingParts();
+    Complete();
+}
+
+void HistorySearch::StopAtLimit() {
+    channel_->Abandon();
+    Complete();
+}
+
+void HistorySearch::Complete() {
+    const bool cut = full_;
 
     // The old states, to tell a live view which orders moved on. Two rows that look the same cannot be
     // told apart: no change is reported for them.
@@ -116,23 +162,41 @@ void HistorySearch::OnReplied(int type, char status, bool last) {
             auto it = before.find(key);
             const std::string_view state = list.Cell(r, history_field::kState);
             if (it != before.end() && it->second && *it->second != state && seen[key] == 1)
-                changes_.push_back({list.StoreRow(r), *it->second, std::string(state)});
+                changes_.push_back({list.StoreRow(r), key, *it->second, std::string(state)});
         }
     }
     status_.clear();
+    if (cut)
+        status_ =
+            QStringLiteral("조회 결과가 너무 많아 처음 %1건만 표시합니다. 기간을 줄여 다시 조회해 주세요.")
+                .arg(QString::fromStdString(
+                    lists::FormatAmount64(static_cast<std::int64_t>(list.shownCount()))));
+    current_ = timeNow();
     running_ = false;
     emit finished(true);
+    SendWaitingClick();
 }
 
 void HistorySearch::Fail(const QString& reason) {
-    // Whatever came before the failure is not the answer to this search.
-    model_.Clear();
+    if (!running_) return;
     DropIncoming();
-    totals_ = Totals{};
-    status_ = QStringLiteral("조회하지 못했습니다: ") +
-              (reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason);
+    const QString why = reason.isEmpty() ? QStringLiteral("알 수 없는 오류") : reason;
+    if (live_) {
+        // A repeat the user did not ask for takes nothing away: the rows and counters stay as the last
+        // search left them, and the line says how old they are.
+        status_ = QStringLiteral("자동 조회하지 못했습니다: ") + why;
+        if (current_.isValid())
+            status_ +=
+                QStringLiteral(" (목록은 %1 기준입니다)").arg(current_.toString(QStringLiteral("hh:mm:ss")));
+    } else {
+        // Whatever came before the failure is not the answer to this search.
+        model_.Clear();
+        totals_ = Totals{};
+        status_ = QStringLiteral("조회하지 못했습니다: ") + why;
+    }
     running_ = false;
     emit finished(false);
+    SendWaitingClick();
 }
 
 }  // namespace history

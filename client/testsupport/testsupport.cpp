@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <fstream>
 #include <memory>
@@ -39,6 +40,30 @@ class QtEnvironment final : public ::testing::Environment {
 [[maybe_unused]] auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, int deadlineMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.hasExpired(deadlineMs)) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::vector<std::string> UnnamedControls(QWidget* root) {
+    std::vector<std::string> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(root) || !w->isEnabled()) continue;
+        if (w->focusProxy() && w->focusProxy() != w) continue;  // the proxy is the control that is read
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString name = a ? a->text(QAccessible::Name) : w->accessibleName();
+        if (name.trimmed().isEmpty())
+            out.push_back(std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
+                          "\"");
+    }
+    return out;
+}
 
 app::BoxAnswer RecordingBoxes::Show(const QString& text, app::BoxIcon icon, app::BoxButtons buttons) {
     shown.push_back({text, icon, buttons});

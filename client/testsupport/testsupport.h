@@ -1,11 +1,14 @@
 #pragma once
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,34 +71,66 @@ bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes,
 
 class ScriptedPeer;
 
+// How long a test waits for something the code under test should bring about in a moment: long enough
+// for a loaded machine with sanitizers, short enough that a lost reply fails the test instead of leaving
+// it to the test runner's time-out.
+inline constexpr int kWaitMs = 10000;
+
+// Runs the event loop until `done` holds; false when it did not within `deadlineMs`. For
+// ASSERT_TRUE(WaitUntil(...)) << what was waited for.
+bool WaitUntil(const std::function<bool()>& done, int deadlineMs = kWaitMs);
+
 // Runs `act` on the next modal window of type T as soon as it is open; `act` must close it. For the
-// dialogs that a screen runs with exec().
+// dialogs that a screen runs with exec(). A window that does not open within the deadline fails the test.
 template <typename T>
-void OnNextModal(std::function<void(T*)> act) {
+void OnNextModal(std::function<void(T*)> act, int deadlineMs = kWaitMs) {
     auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, act, waited, deadlineMs] {
         if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             act(window);
+        } else if (waited->hasExpired(deadlineMs)) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " opened within " << deadlineMs
+                          << " ms";
         }
     });
     poll->start();
 }
 
 // Runs `act` once `ready` holds, checking every few milliseconds while the event loop runs; the check
-// ends with `context`.
-inline void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+// ends with `context`. When `ready` does not hold within the deadline the test fails and a dialog given
+// as `context` is rejected, so that the exec() waiting for `act` returns.
+inline void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act,
+                      int deadlineMs = kWaitMs) {
     auto* poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, ready, act] {
-        if (!ready()) return;
-        poll->stop();
-        poll->deleteLater();
-        act();
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, context, [poll, ready, act, waited, deadlineMs, context] {
+        if (ready()) {
+            poll->stop();
+            poll->deleteLater();
+            act();
+        } else if (waited->hasExpired(deadlineMs)) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "waited " << deadlineMs << " ms in " << context->metaObject()->className()
+                          << " for a state that never came";
+            if (auto* dialog = qobject_cast<QDialog*>(context)) dialog->reject();
+        }
     });
     poll->start(5);
 }
+
+// The controls under `root` that a user can reach with the keyboard but a screen reader cannot name
+// (class and object name of each). An editor that hands its focus on to its spin box (its focus proxy) is
+// named by that spin box.
+std::vector<std::string> UnnamedControls(QWidget* root);
 
 // A work folder and recorded message boxes, with a login of the main window against a scripted peer.
 class LoginFixture : public ::testing::Test {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -166,6 +168,24 @@ TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
                   order[i - 1]->mapTo(&dlg, QPoint(0, order[i - 1]->height())).y())
             << i;
     EXPECT_EQ(ok->mapTo(&dlg, QPoint()).y(), cancel->mapTo(&dlg, QPoint()).y());
+}
+
+TEST_F(LoginDialogTest, EveryControlHasANameAndTheEditsAreNamedByTheirCaptions) {
+    app::CLoginDlg dlg(server_, state_, boxes_);
+    EXPECT_EQ(testsupport::UnnamedControls(&dlg), std::vector<std::string>());
+    const std::pair<QLineEdit*, QString> edits[] = {{dlg.branchEdit(), QStringLiteral("지점코드")},
+                                                    {dlg.loginIdEdit(), QStringLiteral("아이디")},
+                                                    {dlg.passwordEdit(), QStringLiteral("비밀번호")}};
+    for (const auto& [edit, caption] : edits) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), caption);
+        QLabel* label = nullptr;
+        for (QLabel* l : dlg.findChildren<QLabel*>())
+            if (l->buddy() == edit) label = l;
+        ASSERT_NE(label, nullptr) << caption.toStdString() << " has no label that is its buddy";
+        EXPECT_EQ(label->text(), caption);
+    }
 }
 
 TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {

@@ -33,7 +33,8 @@ class ServerAwayTest : public ::testing::Test {
                                   {"--port", std::to_string(port_)}));
     }
     static void WaitForSearch(history::CTab4History& tab) {
-        while (tab.search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
+            << "the history search did not end";
     }
 
     testsupport::TempWorkFolder folder_;
@@ -103,7 +104,8 @@ TEST(ServerAwayMidStream, AHistoryCutOffBetweenTwoPartsEndsAsAFailureWithNothing
     main.FinishLogin();
     auto* tab = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
     tab->OnBnClickedButtonSearch();
-    while (tab->search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab->search().Running(); }))
+        << "a history cut off between two parts did not end";
     EXPECT_EQ(tab->list().shownCount(), 0u) << "half a reply is not the answer";
     EXPECT_EQ(tab->pane()->counter(5)->text(), QStringLiteral("0 원"));
     EXPECT_TRUE(tab->pane()->statusLabel()->text().startsWith(QStringLiteral("조회하지 못했습니다: ")));

@@ -24,7 +24,8 @@ TEST(HistoryAgainstTheReferenceServer, SixtyDaysInSmallPartsAreShownWholeAndSort
     const std::time_t now = std::time(nullptr);
     tab->pane()->SetPeriod(history::LocalDay(now - 60 * 86400), history::LocalDay(now));
     tab->OnBnClickedButtonSearch();
-    while (tab->search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab->search().Running(); }, 30000))
+        << "no end of the history within 30 s";
 
     const lists::ReportList& list = tab->list();
     EXPECT_GT(list.shownCount(), 7u * 5) << "many parts";

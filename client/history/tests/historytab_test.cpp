@@ -1,12 +1,15 @@
 // The history tab against a scripted server: parts, totals, failures, the live view, export and slips.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <filesystem>
+#include <set>
 
 #include "history/ctab4history.h"
 #include "platform/cp949.h"
@@ -55,7 +58,8 @@ class HistoryTabTest : public testsupport::ScreenFixture {
         return n;
     }
     void Wait(CTab4History& tab) {
-        while (tab.search().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
+            << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
     }
     QStringList Counters(CTab4History& tab) {
         QStringList out;
@@ -164,9 +168,95 @@ TEST_F(HistoryTabTest, AReplyForAnotherServiceIsAnUnknownMessage) {
     });
     CTab4History tab(context_, nullptr, clock_);
     tab.OnBnClickedButtonSearch();
-    while (boxes_.shown.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes_.shown.empty(); })) << "no box";
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("Unknown Message")});
 }
+
+// Every way a search can end gives the tab back: no wait cursor, and the next "조 회" is taken.
+struct Ending {
+    const char* name;
+    std::function<PeerReply()> reply;
+    bool peerStays;  // false: the peer is gone, so the next search fails too, but it is made
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class SearchEndingTest : public HistoryTabTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SearchEndingTest, EndsTheSearchSoThatTheNextOneRuns) {
+    const Ending& ending = GetParam();
+    int calls = 0;
+    StartWith([&](std::size_t, const PeerRequest&) {
+        if (calls++ == 0) return ending.reply();
+        return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})};
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left on";
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    EXPECT_TRUE(tab.search().Running()) << "the next 조회 was not taken";
+    Wait(tab);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (ending.peerStays) {
+        EXPECT_EQ(Searches(), 2u);
+        EXPECT_EQ(tab.list().shownCount(), 1u);
+        EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+    }
+}
+
+PeerReply OtherService(const char* flag) {
+    PeerReply other{false, 'S', Part(1, flag, {})};
+    other.type = protocol::frametype::kClients;
+    return other;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SearchEndingTest,
+    ::testing::Values(
+        Ending{"LastPart",
+               [] {
+                   return PeerReply{false, 'S', Part(1, "E", {})};
+               },
+               true},
+        Ending{"PartsThenLast",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {PeerReply{false, 'S', Part(2, "E", {})}};
+                   return first;
+               },
+               true},
+        Ending{"Refused",
+               [] {
+                   return PeerReply{false, 'X', ""};
+               },
+               true},
+        Ending{"ServerMessage",
+               [] {
+                   return PeerReply{false, 'M', Cp949("잠시 후 다시 조회해 주세요.")};
+               },
+               true},
+        Ending{"UnknownReply", [] { return OtherService("E"); }, true},
+        Ending{"UnknownReplyAfterAPart",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {OtherService("E")};
+                   return first;
+               },
+               true},
+        Ending{"ConnectionLostBeforeTheReply", [] { return ScriptedPeer::HangUp(); }, false},
+        Ending{"ConnectionLostBetweenParts",
+               [] {
+                   PeerReply first{false, 'S', Part(1, "C", {Row("2026-12-02 09:00:00", "완료", "0", "0")})};
+                   first.then = {ScriptedPeer::HangUp()};
+                   return first;
+               },
+               false}),
+    [](const ::testing::TestParamInfo<Ending>& c) { return std::string(c.param.name); });
 
 TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
     const std::time_t now = std::time(nullptr);
@@ -209,6 +299,177 @@ TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
     tab.pane()->SetPeriod({2020, 1, 1}, {2020, 1, 31});
     tab.OnLiveTick();
     EXPECT_EQ(Searches(), 2u);
+}
+
+TEST_F(HistoryTabTest, AMarkStaysWithItsOrderWhenASearchReordersTheRows) {
+    const std::time_t now = std::time(nullptr);
+    char at[4][32];
+    for (int i = 0; i < 4; ++i) {
+        const std::string format = "%Y-%m-%d 0" + std::to_string(i + 1) + ":00:00";
+        std::strftime(at[i], sizeof at[i], format.c_str(), std::localtime(&now));
+    }
+    // The order at 01:00 moves from 접수 to 배차; the search after it puts another order in its row.
+    StartWith([&](std::size_t index, const PeerRequest&) {
+        switch (index) {
+            case 0:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[0], "접수", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[2], "완료", "0", "0")})};
+            case 1:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[0], "배차", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[2], "완료", "0", "0")})};
+            default:
+                return PeerReply{false, 'S',
+                                 Part(1, "E",
+                                      {Row(at[3], "접수", "0", "0"), Row(at[1], "완료", "0", "0"),
+                                       Row(at[0], "배차", "0", "0")})};
+        }
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    auto marked = [&] {
+        std::set<std::string> out;
+        auto* model = tab.listControl()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color() ==
+                QColor::fromRgb(lists::ReportModel::kMarkRgb))
+                out.insert(model->index(r, 0).data().toString().toStdString());
+        return out;
+    };
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    tab.pane()->liveBox()->setChecked(true);
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    ASSERT_EQ(tab.search().changes().size(), 1u);
+    EXPECT_EQ(tab.search().changes()[0].storeRow, 0u);
+    EXPECT_EQ(marked(), std::set<std::string>{at[0]});
+
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    ASSERT_EQ(tab.list().shownCount(), 3u);
+    EXPECT_EQ(marked(), std::set<std::string>{at[0]}) << "the mark follows the order, not row 0 of the store";
+
+    clock_.Advance(CTab4History::kMarkMs);
+    EXPECT_TRUE(marked().empty()) << "marks go after five seconds";
+}
+
+TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightAfterIt) {
+    const std::time_t now = std::time(nullptr);
+    char today[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d 09:00:00", std::localtime(&now));
+    StartWith([&](std::size_t index, const PeerRequest&) {
+        switch (index) {
+            case 0:
+                return PeerReply{
+                    false, 'S',
+                    Part(1, "E", {Row(today, "접수", "9000", "0"), Row(today, "배차", "0", "5000")})};
+            case 1:
+                return PeerReply{false, 'M', Cp949("잠시 후 다시 조회해 주세요.")};
+            case 2:
+                return PeerReply{false, 'S', Part(1, "E", {Row(today, "접수", "9000", "0")})};
+            default:
+                return PeerReply{false, 'S', Part(1, "E", {Row(today, "완료", "7000", "0")})};
+        }
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.search().timeNow = [] { return QTime(9, 41, 7); };
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    const QStringList counters = Counters(tab);
+    ASSERT_EQ(counters[4], QStringLiteral("2 건"));
+
+    tab.pane()->liveBox()->setChecked(true);
+    tab.search().timeNow = [] { return QTime(9, 42, 0); };
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    EXPECT_EQ(tab.list().shownCount(), 2u) << "a failed repeat keeps the last good list";
+    EXPECT_EQ(Counters(tab), counters);
+    EXPECT_EQ(
+        tab.pane()->statusLabel()->text(),
+        QStringLiteral("자동 조회하지 못했습니다: 잠시 후 다시 조회해 주세요. (목록은 09:41:07 기준입니다)"));
+
+    // 조회 while a repeat is under way: it is said to wait, and it runs when the repeat is over.
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    ASSERT_TRUE(tab.search().Running());
+    tab.OnBnClickedButtonSearch();
+    EXPECT_TRUE(tab.search().ClickWaiting());
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("자동 조회가 끝나는 대로 조회합니다…"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 4 && !tab.search().Running(); }))
+        << "the waiting click was not sent after the repeat: " << Searches() << " searches";
+    EXPECT_FALSE(tab.search().ClickWaiting());
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+    EXPECT_EQ(tab.listControl()->model()->index(0, 1).data().toString(), QStringLiteral("완료"));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+}
+
+TEST_F(HistoryTabTest, EveryControlHasANameAndTheCountersSayTheirFigures) {
+    StartWith(Answer('S', Part(1, "E",
+                               {Row("2026-12-01 09:00:00", "완료", "9000", "0"),
+                                Row("2026-12-01 10:00:00", "완료", "3000", "1000")})));
+    CTab4History tab(context_, nullptr, clock_);
+    EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
+    auto spoken = [&](int i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tab.pane()->counter(i));
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(0), QStringLiteral("현금 건수 0 건"));
+
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    const QStringList expected = {QStringLiteral("현금 건수 2 건"), QStringLiteral("현금 금액 12,000 원"),
+                                  QStringLiteral("카드 건수 1 건"), QStringLiteral("카드 금액 1,000 원"),
+                                  QStringLiteral("합계 건수 3 건"), QStringLiteral("합계 금액 13,000 원")};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(spoken(i), expected[i]) << i;
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(tab.pane()->statusLabel());
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text(QAccessible::Name).contains(QStringLiteral("2건을 조회했습니다.")))
+        << status->text(QAccessible::Name).toStdString();
+}
+
+TEST_F(HistoryTabTest, AHistoryThatDoesNotEndStopsAtTheLimitWithTheRowsSoFarAndTheTabGoesOn) {
+    StartWith([](std::size_t index, const PeerRequest&) {
+        if (index > 0)
+            return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-05 09:00:00", "완료", "100", "0")})};
+        // Parts that keep saying more is to come, and then nothing: a peer that never ends the history.
+        auto part = [](int n) {
+            std::vector<std::vector<std::string>> rows;
+            for (int i = 0; i < 3; ++i) {
+                const std::string at = "2026-12-01 0" + std::to_string(n) + ":0" + std::to_string(i) + ":00";
+                rows.push_back(Row(at.c_str(), "완료", "1000", "0"));
+            }
+            return PeerReply{false, 'S', Part(n, "C", rows)};
+        };
+        PeerReply first = part(1);
+        for (int n = 2; n <= 9; ++n) first.then.push_back(part(n));
+        return first;
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.search().SetLimits({7, std::size_t{64} << 20});
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(tab.list().shownCount(), 7u);
+    EXPECT_EQ(tab.pane()->counter(1)->text(), QStringLiteral("7,000 원"));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(),
+              QStringLiteral("조회 결과가 너무 많아 처음 7건만 표시합니다. 기간을 줄여 다시 조회해 주세요."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The endless reply no longer holds the connection: the next search goes out and comes back.
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(Searches(), 2u);
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("1건을 조회했습니다."));
+    EXPECT_EQ(peer_->Logins().size(), 2u) << "the cut connection is logged in again with the stored data";
+    EXPECT_EQ(server_.PendingCount(), 0u) << "the cut request's packet is let go of";
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
