@@ -101,6 +101,11 @@ typedef struct NetTarget {
 #define NET_ERR_WORKER_ENDED 1067 /* the worker thread ended on an unexpected error: no more async requests \
                                    */
 
+/* An order (packet code 282) went out, wholly or in part, and its reply did not come: the server may
+ * have stored it, so the library does not send it again. The message:
+ * "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n주문이 접수되었는지 접수이력에서 확인해 주십시오." */
+#define NET_ERR_ORDER_UNCONFIRMED 20282
+
 typedef struct NetConnection* NetHandle;
 
 /* 1: a new handle; portOffset > 0 is added to the configured port. NULL when it could not be made. */

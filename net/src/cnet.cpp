@@ -15,6 +15,7 @@
 #include "io.h"
 #include "messages.h"
 #include "platform/cp949.h"
+#include "protocol/services.h"
 
 namespace znet {
 namespace {
@@ -145,6 +146,29 @@ void CNet::ShutdownSocket() {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+bool CNet::PeerGone() {
+    // Under the socket's lock the descriptor cannot be closed and reused while it is looked at.
+    std::lock_guard lock(socketMutex_);
+    const int fd = socket_;
+    if (fd < 0) return true;
+    char byte;
+    const ssize_t r = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (r > 0) return false;
+    if (r == 0) return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
+bool CNet::IsOrder(const NetPacket& request) {
+    return request.type == protocol::frametype::kOrder;
+}
+
+void CNet::OrderUnconfirmed() {
+    error_.Set(NET_ERR_ORDER_UNCONFIRMED, platform::Cp949(kMsgOrderUnconfirmed));
+    CloseSocket();
+    // Still "connected": the next request logs in again before it sends.
+    stale_ = true;
+}
+
 bool CNet::Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride) {
     CallGuard guard(*this);
     if (connected_) return true;
@@ -269,9 +293,14 @@ bool CNet::Request(NetPacket* request, NetPacket* reply) {
     }
     bool ok = false;
     for (int attempt = 1;; ++attempt) {
-        if (SendFrame(*request) &&
+        bool sentAny = false;
+        if (SendFrame(*request, &sentAny) &&
             (request->flag == 0 || reply == nullptr || ReceiveFrame(*reply, nullptr, nullptr))) {
             ok = true;
+            break;
+        }
+        if (sentAny && IsOrder(*request)) {
+            OrderUnconfirmed();
             break;
         }
         if (!Reconnect(true) || attempt >= 2) break;

@@ -73,9 +73,19 @@ class CNet {
     bool Reconnect(bool pause);
     void CloseSocket();
     void ShutdownSocket();
+    // Whether there is no socket or its peer has ended it; looks without reading or sending anything.
+    bool PeerGone();
 
-    bool SendFrame(const NetPacket& request);
-    bool SendFrameNow(const NetPacket& request);
+    // An order is a frame of the order's type: the server reads the type alone, not the flag.
+    static bool IsOrder(const NetPacket& request);
+    // The order went out but its reply did not come: the order may be stored, so it is not sent again,
+    // and the connection that may still bring its reply goes, so that the next request starts afresh.
+    void OrderUnconfirmed();
+
+    // sentAny (optional): set when any byte of this frame left, so that the peer may hold it even though
+    // the send failed.
+    bool SendFrame(const NetPacket& request, bool* sentAny = nullptr);
+    bool SendFrameNow(const NetPacket& request, bool* sentAny = nullptr);
     bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context);
     IoResult FillInbox(std::size_t need, int timeoutMs);
 

@@ -11,18 +11,20 @@
 
 namespace znet {
 
-bool CNet::SendFrame(const NetPacket& request) {
+bool CNet::SendFrame(const NetPacket& request, bool* sentAny) {
     // Unsigned difference: the tick count wraps like a 32-bit Windows tick count.
     bool idle = clock_.TickCount() - lastActivity_.load() >= kIdleRenewalMs;
-    if (idle || stale_) {
+    // An order sent into a connection the server has already ended would be lost with no way to send it
+    // again; a fresh connection costs a login instead.
+    if (idle || stale_ || (IsOrder(request) && PeerGone())) {
         CloseSocket();
         connected_ = false;
         if (!ConnectNow(nullptr, nullptr, hasStoredServer_ ? storedServer_.c_str() : nullptr)) return false;
     }
-    return SendFrameNow(request);
+    return SendFrameNow(request, sentAny);
 }
 
-bool CNet::SendFrameNow(const NetPacket& request) {
+bool CNet::SendFrameNow(const NetPacket& request, bool* sentAny) {
     protocol::FrameHeader header;
     header.type = request.type;
     header.status = 0;
@@ -30,6 +32,7 @@ bool CNet::SendFrameNow(const NetPacket& request) {
     const protocol::HeaderBytes bytes = protocol::EncodeHeader(header);
     SendResult r =
         SendAll(socket_, bytes.data(), bytes.size(), request.data, static_cast<std::size_t>(request.length));
+    if (sentAny && r.sent > 0) *sentAny = true;
     if (!r.ok) {
         error_.SetSystem(r.code, r.sent < bytes.size() ? kMsgHeaderSendFailed : kMsgBodySendFailed);
         return false;

@@ -1,6 +1,7 @@
 // The synchronous request: refusals, the reconnect-and-retry rule, the idle renewal and freeing a handle
 // while a request runs.
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "messages.h"
@@ -97,6 +98,97 @@ TEST_F(Request, BrokenReplyTwiceFailsWithItsErrorAndLeavesAFreshConnection) {
     EXPECT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(peer.Logins(), 3);
     EXPECT_TRUE(net.IsConnected());
+}
+
+// The server may have stored an order whose reply was lost, so an order that went out is never sent
+// again; any other request is sent once more on a fresh connection. Either way the late reply of the lost
+// exchange is never taken for the reply of the next request.
+TEST_F(Request, AnOrderThatWentOutIsNeverSentAgainWhenItsReplyIsLost) {
+    const std::string unconfirmed = Cp(
+        "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n주문이 접수되었는지 접수이력에서 확인해 주십시오.");
+    struct Case {
+        const char* name;
+        std::uint16_t code;
+        const char* body;  // "drop": the peer reads it and closes; "mute": it does not answer in time
+        int timeoutMs;     // below a second: the reply is looked for without waiting
+        bool answersLate;  // a muted order's reply comes after the failure, on the connection of the order
+        std::size_t sent;
+        int logins;  // the next request's included
+        int error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"order, connection dropped", 282, "drop\x01", 180000, false, 1, 2, NET_ERR_ORDER_UNCONFIRMED,
+         unconfirmed},
+        {"order, reply too late", 282, "mute\x01", 1, true, 1, 2, NET_ERR_ORDER_UNCONFIRMED, unconfirmed},
+        {"other request, connection dropped", 267, "drop\x01", 180000, false, 2, 3, NET_ERR_TIMEOUT,
+         Cp(kMsgHeaderReceiveFailed)},
+        // The peer stays silent: the request's own retry opens a connection the peer serves only after.
+        {"other request, reply too late", 267, "mute\x01", 1, false, 2, 3, NET_ERR_TIMEOUT,
+         Cp(kMsgHeaderReceiveFailed)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> letGo;
+        std::shared_future<void> late = letGo.get_future().share();
+        ScriptPeer p;
+        p.onRequest = [late, answersLate = c.answersLate](ScriptPeer::Link& link,
+                                                          const ScriptPeer::Frame& f) {
+            if (f.body == "drop\x01") {
+                link.Close();
+            } else if (f.body == "mute\x01") {
+                if (answersLate && late.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+                    link.SendFrame(f.type, 'S', "late");
+            } else {
+                link.SendFrame(f.type, 'S', f.body);
+            }
+        };
+        p.Start();
+        dir.WriteIni("127.0.0.1", p.Port());
+        CNet net;
+        ASSERT_TRUE(LogIn(net));
+        Packet request(c.code, c.body);
+        Reply reply;
+        reply.timeoutMs = c.timeoutMs;
+        EXPECT_FALSE(net.Request(&request, &reply));
+        EXPECT_EQ(net.ErrorNo(), c.error);
+        EXPECT_EQ(net.ErrorMessage().rfind(c.message, 0), 0u) << net.ErrorMessage();
+        letGo.set_value();
+
+        Packet next(267, "next\x01");
+        Reply nextReply;
+        ASSERT_TRUE(net.Request(&next, &nextReply)) << net.ErrorMessage();
+        EXPECT_EQ(nextReply.Text(), "next\x01");
+        net.Disconnect();
+        ASSERT_TRUE(
+            p.WaitFor([&] { return p.EndedConnections().size() == static_cast<std::size_t>(p.Logins()); }));
+        std::size_t sent = 0;
+        for (const auto& f : p.Requests()) sent += f.body == c.body;
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(p.Logins(), c.logins);
+    }
+}
+
+// The server ends idle connections: an order is then sent on a fresh one instead of into the ended one,
+// where it would be lost and could not be sent again.
+TEST_F(Request, AnOrderAfterTheServerEndedTheConnectionGoesOutOnceOnAFreshOne) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, 'S', f.body);
+        link.Close();
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet request(267, "a\x01");
+    Reply reply;
+    ASSERT_TRUE(net.Request(&request, &reply));
+    ASSERT_TRUE(peer.WaitFor([&] { return peer.EndedConnections().size() == 1; }));
+    Packet order(282, "order\x01");
+    ASSERT_TRUE(net.Request(&order, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "order\x01");
+    EXPECT_EQ(peer.Logins(), 2);
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Requests()[1].connection, 1);
 }
 
 TEST_F(Request, ServerGoneFailsWithoutKillingTheProcessAndRecoversLater) {
