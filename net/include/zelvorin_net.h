@@ -8,6 +8,7 @@
  * Exported functions and their ordinals (the numbers the client's import table used):
  *   1 net_Init   2 net_Free   3 net_Connect   4 net_Disconnect
  *   5 net_Request   6 net_RequestAsync   7 net_GetErrorNo   8 net_GetErrorMsg
+ *   9 net_RequestOnce
  */
 #ifndef ZELVORIN_NET_H
 #define ZELVORIN_NET_H
@@ -32,7 +33,8 @@ enum NetOrdinal {
     NET_ORDINAL_REQUEST = 5,
     NET_ORDINAL_REQUEST_ASYNC = 6,
     NET_ORDINAL_GET_ERROR_NO = 7,
-    NET_ORDINAL_GET_ERROR_MSG = 8
+    NET_ORDINAL_GET_ERROR_MSG = 8,
+    NET_ORDINAL_REQUEST_ONCE = 9
 };
 
 /* One frame in memory. type and flag together form the 16-bit packet code (type + 256 * flag):
@@ -131,6 +133,13 @@ ZELVORIN_NET_API int net_RequestAsync(NetHandle handle, NetPacket* request, NetT
 /* 7 and 8: the last error; the text stays valid until the next call on the handle. */
 ZELVORIN_NET_API int net_GetErrorNo(NetHandle handle);
 ZELVORIN_NET_API const char* net_GetErrorMsg(NetHandle handle);
+/* 9: for an answer that is wanted at once or not at all: sends the request once and waits at most
+ * timeoutMs in all (not per wait; -1 = no limit) for the whole reply, filled as by net_Request. It never
+ * renews, reconnects or sends again. Fails at once with 1201 when the connection cannot be used as it is
+ * (not logged in, idle for ten minutes, or ended by the server) and with 54 while another request runs.
+ * Any other failure, a time-out (10060) among them, closes the connection, so that a late reply is
+ * never taken for the next one; the next net_Request logs in again first. A lost order fails with 20282. */
+ZELVORIN_NET_API int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply, int32_t timeoutMs);
 
 #ifdef __cplusplus
 }

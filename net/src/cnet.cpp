@@ -162,11 +162,14 @@ bool CNet::IsOrder(const NetPacket& request) {
     return request.type == protocol::frametype::kOrder;
 }
 
+void CNet::DropConnection() {
+    CloseSocket();
+    stale_ = true;
+}
+
 void CNet::OrderUnconfirmed() {
     error_.Set(NET_ERR_ORDER_UNCONFIRMED, platform::Cp949(kMsgOrderUnconfirmed));
-    CloseSocket();
-    // Still "connected": the next request logs in again before it sends.
-    stale_ = true;
+    DropConnection();
 }
 
 bool CNet::Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride) {
@@ -304,6 +307,44 @@ bool CNet::Request(NetPacket* request, NetPacket* reply) {
             break;
         }
         if (!Reconnect(true) || attempt >= 2) break;
+    }
+    ReleaseBusy();
+    return ok;
+}
+
+bool CNet::RequestOnce(NetPacket* request, NetPacket* reply, int timeoutMs) {
+    CallGuard guard(*this);
+    const Deadline deadline = Deadline::After(timeoutMs);
+    if (!ValidPacket(request)) {
+        error_.SetSystem(EINVAL, kMsgHeaderSendFailed);
+        return false;
+    }
+    if (!connected_ || closing_) {
+        error_.Set(NET_ERR_NOT_CONNECTED, platform::Cp949(kMsgNotConnected));
+        return false;
+    }
+    if (!TryAcquireBusy()) {
+        error_.Set(NET_ERR_BUSY, platform::Cp949(kMsgBusy));
+        return false;
+    }
+    // What an ordinary request would renew first (an idle or spoilt connection, one the server ended)
+    // cannot be used without a login, which does not fit the bound.
+    const bool idle = clock_.TickCount() - lastActivity_.load() >= kIdleRenewalMs;
+    const bool gone = !idle && !stale_ && PeerGone();
+    if (gone) DropConnection();
+    if (idle || stale_ || gone) {
+        error_.Set(NET_ERR_NOT_CONNECTED, platform::Cp949(kMsgNotConnected));
+        ReleaseBusy();
+        return false;
+    }
+    bool sentAny = false;
+    bool ok = SendFrameNow(*request, &sentAny) &&
+              (request->flag == 0 || reply == nullptr || ReceiveFrame(*reply, nullptr, nullptr, &deadline));
+    if (!ok) {
+        if (sentAny && IsOrder(*request))
+            OrderUnconfirmed();
+        else
+            DropConnection();
     }
     ReleaseBusy();
     return ok;

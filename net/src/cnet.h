@@ -44,6 +44,11 @@ class CNet {
     bool Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride);
     void Disconnect();
     bool Request(NetPacket* request, NetPacket* reply);
+    // One send and at most timeoutMs (< 0: no limit) for the whole reply; never renews, reconnects or
+    // sends again. Refuses at once with 1201 when the connection is not fit to use as it is, and with 54
+    // while another exchange runs. A failed exchange takes the connection with it (a late reply must not
+    // pass for the next one's); the next ordinary request logs in again.
+    bool RequestOnce(NetPacket* request, NetPacket* reply, int timeoutMs);
     bool RequestAsync(NetPacket* request, NetTarget* target);
 
     int ErrorNo() const { return error_.Code(); }
@@ -86,8 +91,12 @@ class CNet {
     // the send failed.
     bool SendFrame(const NetPacket& request, bool* sentAny = nullptr);
     bool SendFrameNow(const NetPacket& request, bool* sentAny = nullptr);
-    bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context);
-    IoResult FillInbox(std::size_t need, int timeoutMs);
+    // within: one bound for every wait of this frame together, instead of the reply's time-out for each.
+    bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context,
+                      const Deadline* within = nullptr);
+    IoResult FillInbox(std::size_t need, int timeoutMs, const Deadline* within);
+    // The socket goes; the handle stays "connected" so that the next request logs in again before it sends.
+    void DropConnection();
 
     bool TryAcquireBusy();
     void ReleaseBusy();

@@ -41,7 +41,7 @@ bool CNet::SendFrameNow(const NetPacket& request, bool* sentAny) {
     return true;
 }
 
-IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
+IoResult CNet::FillInbox(std::size_t need, int timeoutMs, const Deadline* within) {
     while (inboxEnd_ - inboxBegin_ < need) {
         if (inboxBegin_ > 0) {
             std::memmove(inbox_.data(), inbox_.data() + inboxBegin_, inboxEnd_ - inboxBegin_);
@@ -50,7 +50,10 @@ IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
         }
         int code = 0;
         long n;
-        if (inboxEnd_ == 0) {
+        if (within) {
+            n = ReceiveSomeBy(socket_, inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, *within, wakeFd_,
+                              code);
+        } else if (inboxEnd_ == 0) {
             // Nothing buffered: the reply is still on its way, so block in the read itself.
             const int ms = PollMillis(timeoutMs);
             if (ms != 0 && receiveTimeoutMs_ != ms && SetReceiveTimeout(socket_, timeoutMs))
@@ -68,13 +71,13 @@ IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
     return {true, 0};
 }
 
-bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
+bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context, const Deadline* within) {
     std::free(reply.data);
     reply.data = nullptr;
     reply.length = 0;
     const int fd = socket_;
 
-    IoResult got = FillInbox(protocol::kHeaderSize, reply.timeoutMs);
+    IoResult got = FillInbox(protocol::kHeaderSize, reply.timeoutMs, within);
     if (!got.ok) {
         error_.SetSystem(got.code ? got.code : NET_ERR_TIMEOUT, kMsgHeaderReceiveFailed);
         return false;
@@ -109,7 +112,9 @@ bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
     if (received > 0) report();
 
     IoResult body{true, 0};
-    if (received < length && !progress) {
+    if (received < length && within) {
+        body = ReceiveExactBy(fd, data + received, length - received, *within, wakeFd_);
+    } else if (received < length && !progress) {
         body = ReceiveExact(fd, data + received, length - received, reply.timeoutMs, wakeFd_);
     } else {
         while (received < length) {

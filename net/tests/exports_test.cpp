@@ -1,4 +1,4 @@
-// The shared library must export the eight functions and nothing else: the client binds them by name,
+// The shared library must export its functions and nothing else: the client binds them by name,
 // and anything more would leak our internals (and the sanitizer runtime's) into its namespace.
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
     return names;
 }
 
-TEST(Exports, ExactlyTheEightFunctions) {
-    const std::set<std::string> expected = {"net_Init",       "net_Free",       "net_Connect",
-                                            "net_Disconnect", "net_Request",    "net_RequestAsync",
-                                            "net_GetErrorNo", "net_GetErrorMsg"};
+TEST(Exports, ExactlyTheLibrarysFunctions) {
+    const std::set<std::string> expected = {"net_Init",       "net_Free",        "net_Connect",
+                                            "net_Disconnect", "net_Request",     "net_RequestAsync",
+                                            "net_GetErrorNo", "net_GetErrorMsg", "net_RequestOnce"};
     EXPECT_EQ(DefinedDynamicSymbols(ZELVORIN_NET_LIBRARY), expected);
 }
 
@@ -62,6 +62,8 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     reply.timeoutMs = 180000;
     ASSERT_TRUE(net_Request(h, &request, &reply));
     EXPECT_EQ(std::string(reply.data, reply.length), body);
+    ASSERT_TRUE(net_RequestOnce(h, &request, &reply, 5000)) << net_GetErrorMsg(h);
+    EXPECT_EQ(std::string(reply.data, reply.length), body);
     free(reply.data);
     EXPECT_EQ(net_GetErrorNo(h), 0);
     EXPECT_STREQ(net_GetErrorMsg(h), "");
@@ -81,6 +83,7 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     EXPECT_FALSE(net_Connect(nullptr, &login, &session, nullptr));
     EXPECT_FALSE(net_Request(nullptr, &request, nullptr));
     EXPECT_FALSE(net_RequestAsync(nullptr, &request, nullptr));
+    EXPECT_FALSE(net_RequestOnce(nullptr, &request, nullptr, 1000));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include "messages.h"
 #include "net_fixture.h"
+#include "net_probe.h"
 #include "packets.h"
 #include "platform/clock.h"
 #include "platform/cp949.h"
+#include "recorder.h"
 
 namespace znet::test {
 namespace {
@@ -182,13 +184,129 @@ TEST_F(Request, AnOrderAfterTheServerEndedTheConnectionGoesOutOnceOnAFreshOne) {
     Packet request(267, "a\x01");
     Reply reply;
     ASSERT_TRUE(net.Request(&request, &reply));
-    ASSERT_TRUE(peer.WaitFor([&] { return peer.EndedConnections().size() == 1; }));
+    ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
     Packet order(282, "order\x01");
     ASSERT_TRUE(net.Request(&order, &reply)) << net.ErrorMessage();
     EXPECT_EQ(reply.Text(), "order\x01");
     EXPECT_EQ(peer.Logins(), 2);
     ASSERT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(peer.Requests()[1].connection, 1);
+}
+
+// The short-wait request: one send and one bound for the whole reply, however its bytes arrive; a failure
+// takes the connection with it, and the next ordinary request logs in again.
+TEST_F(Request, OnceReturnsTheReplyOrFailsWithinItsBoundAndNeverSendsAgain) {
+    std::promise<void> letGo;
+    std::shared_future<void> late = letGo.get_future().share();
+    peer.onRequest = [late](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        if (f.body == "mute\x01") {
+            if (late.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+                link.SendFrame(f.type, 'S', "late");
+        } else if (f.body == "trickle\x01") {
+            // Two seconds for the reply, yet never more than a tenth of a second without a byte.
+            const std::string body(20, 't');
+            if (!link.SendHeader(f.type, 'S', static_cast<std::uint32_t>(body.size()))) return;
+            for (char c : body) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!link.SendBytes(std::string_view(&c, 1))) return;
+            }
+        } else {
+            link.SendFrame(f.type, 'S', f.body);
+        }
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet ask(267, "ask\x01");
+    Reply reply;
+    ASSERT_TRUE(net.RequestOnce(&ask, &reply, 5000)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "ask\x01");
+
+    const struct {
+        const char* body;
+        const char* failure;
+    } cases[] = {{"mute\x01", kMsgHeaderReceiveFailed}, {"trickle\x01", kMsgBodyReceiveFailed}};
+    // The packet's own time-out bounds each wait alone; the call's bound must hold for all of them.
+    reply.timeoutMs = 1000;
+    int logins = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Packet request(267, c.body);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(net.RequestOnce(&request, &reply, 1000));
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+            << "the bound was not kept";
+        EXPECT_EQ(net.ErrorNo(), NET_ERR_TIMEOUT);
+        EXPECT_EQ(net.ErrorMessage().rfind(Cp(c.failure), 0), 0u) << net.ErrorMessage();
+        EXPECT_EQ(peer.Logins(), logins);
+        if (c.body == std::string("mute\x01")) letGo.set_value();
+
+        Packet next(267, "next\x01");
+        ASSERT_TRUE(net.Request(&next, &reply)) << net.ErrorMessage();
+        EXPECT_EQ(reply.Text(), "next\x01");
+        EXPECT_EQ(peer.Logins(), ++logins);
+        std::size_t sent = 0;
+        for (const auto& f : peer.Requests()) sent += f.body == c.body;
+        EXPECT_EQ(sent, 1u);
+    }
+}
+
+TEST_F(Request, OnceRefusesAtOnceWhatAnOrdinaryRequestWouldFirstRenewOrWaitFor) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, 'S', f.body);
+        if (f.body == "bye\x01") link.Close();
+    };
+    peer.Start();
+    platform::ManualClock clock;
+    CNet net(clock);
+    Packet once(267, "once\x01");
+    Reply reply;
+    auto refused = [&](int code) {
+        EXPECT_FALSE(net.RequestOnce(&once, &reply, 1000));
+        EXPECT_EQ(net.ErrorNo(), code);
+    };
+    {
+        SCOPED_TRACE("never logged in");
+        refused(NET_ERR_NOT_CONNECTED);
+    }
+    ASSERT_TRUE(LogIn(net));
+    {
+        SCOPED_TRACE("ten idle minutes");
+        clock.Advance(kIdleRenewalMs);
+        refused(NET_ERR_NOT_CONNECTED);
+        Packet renew(267, "renew\x01");
+        ASSERT_TRUE(net.Request(&renew, &reply));
+        EXPECT_EQ(peer.Logins(), 2);
+    }
+    {
+        SCOPED_TRACE("ended by the server");
+        Packet bye(267, "bye\x01");
+        ASSERT_TRUE(net.Request(&bye, &reply));
+        ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
+        refused(NET_ERR_NOT_CONNECTED);
+        EXPECT_EQ(peer.Logins(), 2);
+        Packet again(267, "again\x01");
+        ASSERT_TRUE(net.Request(&again, &reply)) << net.ErrorMessage();
+        EXPECT_EQ(peer.Logins(), 3);
+    }
+    {
+        SCOPED_TRACE("another request running");
+        Recorder recorder;
+        recorder.HoldOn(WM_NET_STARTED);
+        Packet async(283, "async\x01");
+        ASSERT_TRUE(net.RequestAsync(&async, recorder.Target()));
+        ASSERT_TRUE(recorder.WaitHeld());
+        refused(NET_ERR_BUSY);
+        recorder.Release();
+        ASSERT_TRUE(recorder.WaitFor(WM_NET_REPLY));
+    }
+    {
+        SCOPED_TRACE("disconnected");
+        net.Disconnect();
+        refused(NET_ERR_NOT_CONNECTED);
+    }
+    for (const auto& f : peer.Requests()) EXPECT_NE(f.body, "once\x01");
+    EXPECT_EQ(peer.Logins(), 3);
 }
 
 TEST_F(Request, ServerGoneFailsWithoutKillingTheProcessAndRecoversLater) {
