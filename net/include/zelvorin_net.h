@@ -8,7 +8,7 @@
  * Exported functions and their ordinals (the numbers the client's import table used):
  *   1 net_Init   2 net_Free   3 net_Connect   4 net_Disconnect
  *   5 net_Request   6 net_RequestAsync   7 net_GetErrorNo   8 net_GetErrorMsg
- *   9 net_RequestOnce
+ *   9 net_RequestOnce   10 net_IsConnected
  */
 #ifndef ZELVORIN_NET_H
 #define ZELVORIN_NET_H
@@ -34,7 +34,8 @@ enum NetOrdinal {
     NET_ORDINAL_REQUEST_ASYNC = 6,
     NET_ORDINAL_GET_ERROR_NO = 7,
     NET_ORDINAL_GET_ERROR_MSG = 8,
-    NET_ORDINAL_REQUEST_ONCE = 9
+    NET_ORDINAL_REQUEST_ONCE = 9,
+    NET_ORDINAL_IS_CONNECTED = 10
 };
 
 /* One frame in memory. type and flag together form the 16-bit packet code (type + 256 * flag):
@@ -140,6 +141,11 @@ ZELVORIN_NET_API const char* net_GetErrorMsg(NetHandle handle);
  * Any other failure, a time-out (10060) among them, closes the connection, so that a late reply is
  * never taken for the next one; the next net_Request logs in again first. A lost order fails with 20282. */
 ZELVORIN_NET_API int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply, int32_t timeoutMs);
+/* 10: non-zero while the handle holds a connection that the server has not ended; 0 for NULL. It sends
+ * nothing, never waits and may be called from any thread at any time; while a request runs it answers
+ * non-zero without touching the connection. A connection found ended is closed, and the next net_Request
+ * logs in again before it sends. */
+ZELVORIN_NET_API int net_IsConnected(NetHandle handle);
 
 #ifdef __cplusplus
 }

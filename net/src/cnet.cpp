@@ -172,6 +172,17 @@ void CNet::OrderUnconfirmed() {
     DropConnection();
 }
 
+bool CNet::HoldsLiveConnection() {
+    CallGuard guard(*this);
+    // Held for the look, so that no exchange takes the socket meanwhile; nothing here waits.
+    std::lock_guard lock(mutex_);
+    if (busy_) return connected_;
+    if (!connected_ || closing_) return false;
+    if (!PeerGone()) return true;
+    DropConnection();
+    return false;
+}
+
 bool CNet::Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride) {
     CallGuard guard(*this);
     if (connected_) return true;

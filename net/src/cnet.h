@@ -56,6 +56,10 @@ class CNet {
     // A copy that stays valid until the next call of this function.
     const char* ErrorMessageForCaller();
     bool IsConnected() const { return connected_; }
+    // Whether a connection is held whose peer has not ended it. Sends nothing and never waits; while an
+    // exchange runs it answers for that exchange without touching the socket. A connection found ended
+    // is let go, so that the next request logs in again before it sends.
+    bool HoldsLiveConnection();
 
     // Objects alive in this process, so that tests can see an orphaned object go.
     static int LiveCount();

@@ -53,6 +53,10 @@ int net_RequestAsync(NetHandle handle, NetPacket* request, NetTarget* target) {
     return handle && Net(handle)->RequestAsync(request, target) ? 1 : 0;
 }
 
+int net_IsConnected(NetHandle handle) {
+    return handle && Net(handle)->HoldsLiveConnection() ? 1 : 0;
+}
+
 int net_GetErrorNo(NetHandle handle) {
     return handle ? Net(handle)->ErrorNo() : 0;
 }

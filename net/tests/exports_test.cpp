@@ -31,9 +31,9 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 }
 
 TEST(Exports, ExactlyTheLibrarysFunctions) {
-    const std::set<std::string> expected = {"net_Init",       "net_Free",        "net_Connect",
-                                            "net_Disconnect", "net_Request",     "net_RequestAsync",
-                                            "net_GetErrorNo", "net_GetErrorMsg", "net_RequestOnce"};
+    const std::set<std::string> expected = {
+        "net_Init",         "net_Free",       "net_Connect",     "net_Disconnect",  "net_Request",
+        "net_RequestAsync", "net_GetErrorNo", "net_GetErrorMsg", "net_RequestOnce", "net_IsConnected"};
     EXPECT_EQ(DefinedDynamicSymbols(ZELVORIN_NET_LIBRARY), expected);
 }
 
@@ -49,6 +49,7 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     LoginInfo login = znet::test::MakeLogin(NET_CLIENT_VERSION, "user01", "secret");
     SessionRecord session = znet::test::MakeSession("BR07");
     ASSERT_TRUE(net_Connect(h, &login, &session, nullptr)) << net_GetErrorMsg(h);
+    EXPECT_EQ(net_IsConnected(h), 1);
     EXPECT_STREQ(session.fields[2], "F3");
 
     std::string body = "ping\x01";
@@ -69,6 +70,7 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     EXPECT_STREQ(net_GetErrorMsg(h), "");
 
     net_Disconnect(h);
+    EXPECT_EQ(net_IsConnected(h), 0);
     EXPECT_FALSE(net_Request(h, &request, nullptr));
     EXPECT_EQ(net_GetErrorNo(h), NET_ERR_NOT_CONNECTED);
     // The client gets CP949 bytes, not the UTF-8 of our source: "서버에 연결되어 있지 않습니다."
@@ -84,6 +86,7 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     EXPECT_FALSE(net_Request(nullptr, &request, nullptr));
     EXPECT_FALSE(net_RequestAsync(nullptr, &request, nullptr));
     EXPECT_FALSE(net_RequestOnce(nullptr, &request, nullptr, 1000));
+    EXPECT_EQ(net_IsConnected(nullptr), 0);
 }
 
 }  // namespace
