@@ -1,5 +1,6 @@
 // The synchronous request: refusals, the reconnect-and-retry rule, the idle renewal and freeing a handle
 // while a request runs.
+#include <cerrno>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -191,6 +192,28 @@ TEST_F(Request, AnOrderAfterTheServerEndedTheConnectionGoesOutOnceOnAFreshOne) {
     EXPECT_EQ(peer.Logins(), 2);
     ASSERT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(peer.Requests()[1].connection, 1);
+}
+
+// Nothing of an order that could not go out can be stored: it fails as any request does, and goes out
+// once the server is back.
+TEST_F(Request, AnOrderThatCouldNotGoOutFailsAsAnyRequestAndGoesOutWhenTheServerIsBack) {
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    peer.Stop();
+    ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
+    Packet order(282, "order\x01");
+    Reply reply;
+    EXPECT_FALSE(net.Request(&order, &reply));
+    EXPECT_EQ(net.ErrorNo(), ECONNREFUSED);
+    EXPECT_TRUE(peer.Requests().empty());
+
+    ScriptPeer again;
+    again.Start();
+    dir.WriteIni("127.0.0.1", again.Port());
+    ASSERT_TRUE(net.Request(&order, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "order\x01");
+    EXPECT_EQ(again.Requests().size(), 1u);
 }
 
 // The short-wait request: one send and one bound for the whole reply, however its bytes arrive; a failure
