@@ -8,6 +8,7 @@
  * Exported functions and their ordinals (the numbers the client's import table used):
  *   1 net_Init   2 net_Free   3 net_Connect   4 net_Disconnect
  *   5 net_Request   6 net_RequestAsync   7 net_GetErrorNo   8 net_GetErrorMsg
+ *   9 net_RequestOnce   10 net_IsConnected
  */
 #ifndef ZELVORIN_NET_H
 #define ZELVORIN_NET_H
@@ -32,7 +33,9 @@ enum NetOrdinal {
     NET_ORDINAL_REQUEST = 5,
     NET_ORDINAL_REQUEST_ASYNC = 6,
     NET_ORDINAL_GET_ERROR_NO = 7,
-    NET_ORDINAL_GET_ERROR_MSG = 8
+    NET_ORDINAL_GET_ERROR_MSG = 8,
+    NET_ORDINAL_REQUEST_ONCE = 9,
+    NET_ORDINAL_IS_CONNECTED = 10
 };
 
 /* One frame in memory. type and flag together form the 16-bit packet code (type + 256 * flag):
@@ -101,6 +104,11 @@ typedef struct NetTarget {
 #define NET_ERR_WORKER_ENDED 1067 /* the worker thread ended on an unexpected error: no more async requests \
                                    */
 
+/* An order (packet code 282) went out, wholly or in part, and its reply did not come: the server may
+ * have stored it, so the library does not send it again. The message:
+ * "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n주문이 접수되었는지 접수이력에서 확인해 주십시오." */
+#define NET_ERR_ORDER_UNCONFIRMED 20282
+
 typedef struct NetConnection* NetHandle;
 
 /* 1: a new handle; portOffset > 0 is added to the configured port. NULL when it could not be made. */
@@ -126,6 +134,18 @@ ZELVORIN_NET_API int net_RequestAsync(NetHandle handle, NetPacket* request, NetT
 /* 7 and 8: the last error; the text stays valid until the next call on the handle. */
 ZELVORIN_NET_API int net_GetErrorNo(NetHandle handle);
 ZELVORIN_NET_API const char* net_GetErrorMsg(NetHandle handle);
+/* 9: for an answer that is wanted at once or not at all: sends the request once and waits at most
+ * timeoutMs in all (not per wait; -1 = no limit) for the whole reply, filled as by net_Request. It never
+ * renews, reconnects or sends again. Fails at once with 1201 when the connection cannot be used as it is
+ * (not logged in, idle for ten minutes, or ended by the server) and with 54 while another request runs.
+ * Any other failure, a time-out (10060) among them, closes the connection, so that a late reply is
+ * never taken for the next one; the next net_Request logs in again first. A lost order fails with 20282. */
+ZELVORIN_NET_API int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply, int32_t timeoutMs);
+/* 10: non-zero while the handle holds a connection that the server has not ended; 0 for NULL. It sends
+ * nothing, never waits and may be called from any thread at any time; while a request runs it answers
+ * non-zero without touching the connection. A connection found ended is closed, and the next net_Request
+ * logs in again before it sends. */
+ZELVORIN_NET_API int net_IsConnected(NetHandle handle);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@
 #include "io.h"
 #include "messages.h"
 #include "platform/cp949.h"
+#include "protocol/services.h"
 
 namespace znet {
 namespace {
@@ -145,6 +146,43 @@ void CNet::ShutdownSocket() {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+bool CNet::PeerGone() {
+    // Under the socket's lock the descriptor cannot be closed and reused while it is looked at.
+    std::lock_guard lock(socketMutex_);
+    const int fd = socket_;
+    if (fd < 0) return true;
+    char byte;
+    const ssize_t r = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (r > 0) return false;
+    if (r == 0) return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
+bool CNet::IsOrder(const NetPacket& request) {
+    return request.type == protocol::frametype::kOrder;
+}
+
+void CNet::DropConnection() {
+    CloseSocket();
+    stale_ = true;
+}
+
+void CNet::OrderUnconfirmed() {
+    error_.Set(NET_ERR_ORDER_UNCONFIRMED, platform::Cp949(kMsgOrderUnconfirmed));
+    DropConnection();
+}
+
+bool CNet::HoldsLiveConnection() {
+    CallGuard guard(*this);
+    // Held for the look, so that no exchange takes the socket meanwhile; nothing here waits.
+    std::lock_guard lock(mutex_);
+    if (busy_) return connected_;
+    if (!connected_ || closing_) return false;
+    if (!PeerGone()) return true;
+    DropConnection();
+    return false;
+}
+
 bool CNet::Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride) {
     CallGuard guard(*this);
     if (connected_) return true;
@@ -269,12 +307,55 @@ bool CNet::Request(NetPacket* request, NetPacket* reply) {
     }
     bool ok = false;
     for (int attempt = 1;; ++attempt) {
-        if (SendFrame(*request) &&
+        bool sentAny = false;
+        if (SendFrame(*request, &sentAny) &&
             (request->flag == 0 || reply == nullptr || ReceiveFrame(*reply, nullptr, nullptr))) {
             ok = true;
             break;
         }
+        if (sentAny && IsOrder(*request)) {
+            OrderUnconfirmed();
+            break;
+        }
         if (!Reconnect(true) || attempt >= 2) break;
+    }
+    ReleaseBusy();
+    return ok;
+}
+
+bool CNet::RequestOnce(NetPacket* request, NetPacket* reply, int timeoutMs) {
+    CallGuard guard(*this);
+    const Deadline deadline = Deadline::After(timeoutMs);
+    if (!ValidPacket(request)) {
+        error_.SetSystem(EINVAL, kMsgHeaderSendFailed);
+        return false;
+    }
+    if (!connected_ || closing_) {
+        error_.Set(NET_ERR_NOT_CONNECTED, platform::Cp949(kMsgNotConnected));
+        return false;
+    }
+    if (!TryAcquireBusy()) {
+        error_.Set(NET_ERR_BUSY, platform::Cp949(kMsgBusy));
+        return false;
+    }
+    // What an ordinary request would renew first (an idle or spoilt connection, one the server ended)
+    // cannot be used without a login, which does not fit the bound.
+    const bool idle = clock_.TickCount() - lastActivity_.load() >= kIdleRenewalMs;
+    const bool gone = !idle && !stale_ && PeerGone();
+    if (gone) DropConnection();
+    if (idle || stale_ || gone) {
+        error_.Set(NET_ERR_NOT_CONNECTED, platform::Cp949(kMsgNotConnected));
+        ReleaseBusy();
+        return false;
+    }
+    bool sentAny = false;
+    bool ok = SendFrameNow(*request, &sentAny) &&
+              (request->flag == 0 || reply == nullptr || ReceiveFrame(*reply, nullptr, nullptr, &deadline));
+    if (!ok) {
+        if (sentAny && IsOrder(*request))
+            OrderUnconfirmed();
+        else
+            DropConnection();
     }
     ReleaseBusy();
     return ok;

@@ -44,6 +44,11 @@ class CNet {
     bool Connect(const LoginInfo* login, SessionRecord* session, const char* serverOverride);
     void Disconnect();
     bool Request(NetPacket* request, NetPacket* reply);
+    // One send and at most timeoutMs (< 0: no limit) for the whole reply; never renews, reconnects or
+    // sends again. Refuses at once with 1201 when the connection is not fit to use as it is, and with 54
+    // while another exchange runs. A failed exchange takes the connection with it (a late reply must not
+    // pass for the next one's); the next ordinary request logs in again.
+    bool RequestOnce(NetPacket* request, NetPacket* reply, int timeoutMs);
     bool RequestAsync(NetPacket* request, NetTarget* target);
 
     int ErrorNo() const { return error_.Code(); }
@@ -51,6 +56,10 @@ class CNet {
     // A copy that stays valid until the next call of this function.
     const char* ErrorMessageForCaller();
     bool IsConnected() const { return connected_; }
+    // Whether a connection is held whose peer has not ended it. Sends nothing and never waits; while an
+    // exchange runs it answers for that exchange without touching the socket. A connection found ended
+    // is let go, so that the next request logs in again before it sends.
+    bool HoldsLiveConnection();
 
     // Objects alive in this process, so that tests can see an orphaned object go.
     static int LiveCount();
@@ -73,11 +82,25 @@ class CNet {
     bool Reconnect(bool pause);
     void CloseSocket();
     void ShutdownSocket();
+    // Whether there is no socket or its peer has ended it; looks without reading or sending anything.
+    bool PeerGone();
 
-    bool SendFrame(const NetPacket& request);
-    bool SendFrameNow(const NetPacket& request);
-    bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context);
-    IoResult FillInbox(std::size_t need, int timeoutMs);
+    // An order is a frame of the order's type: the server reads the type alone, not the flag.
+    static bool IsOrder(const NetPacket& request);
+    // The order went out but its reply did not come: the order may be stored, so it is not sent again,
+    // and the connection that may still bring its reply goes, so that the next request starts afresh.
+    void OrderUnconfirmed();
+
+    // sentAny (optional): set when any byte of this frame left, so that the peer may hold it even though
+    // the send failed.
+    bool SendFrame(const NetPacket& request, bool* sentAny = nullptr);
+    bool SendFrameNow(const NetPacket& request, bool* sentAny = nullptr);
+    // within: one bound for every wait of this frame together, instead of the reply's time-out for each.
+    bool ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context,
+                      const Deadline* within = nullptr);
+    IoResult FillInbox(std::size_t need, int timeoutMs, const Deadline* within);
+    // The socket goes; the handle stays "connected" so that the next request logs in again before it sends.
+    void DropConnection();
 
     bool TryAcquireBusy();
     void ReleaseBusy();

@@ -11,18 +11,20 @@
 
 namespace znet {
 
-bool CNet::SendFrame(const NetPacket& request) {
+bool CNet::SendFrame(const NetPacket& request, bool* sentAny) {
     // Unsigned difference: the tick count wraps like a 32-bit Windows tick count.
     bool idle = clock_.TickCount() - lastActivity_.load() >= kIdleRenewalMs;
-    if (idle || stale_) {
+    // An order sent into a connection the server has already ended would be lost with no way to send it
+    // again; a fresh connection costs a login instead.
+    if (idle || stale_ || (IsOrder(request) && PeerGone())) {
         CloseSocket();
         connected_ = false;
         if (!ConnectNow(nullptr, nullptr, hasStoredServer_ ? storedServer_.c_str() : nullptr)) return false;
     }
-    return SendFrameNow(request);
+    return SendFrameNow(request, sentAny);
 }
 
-bool CNet::SendFrameNow(const NetPacket& request) {
+bool CNet::SendFrameNow(const NetPacket& request, bool* sentAny) {
     protocol::FrameHeader header;
     header.type = request.type;
     header.status = 0;
@@ -30,6 +32,7 @@ bool CNet::SendFrameNow(const NetPacket& request) {
     const protocol::HeaderBytes bytes = protocol::EncodeHeader(header);
     SendResult r =
         SendAll(socket_, bytes.data(), bytes.size(), request.data, static_cast<std::size_t>(request.length));
+    if (sentAny && r.sent > 0) *sentAny = true;
     if (!r.ok) {
         error_.SetSystem(r.code, r.sent < bytes.size() ? kMsgHeaderSendFailed : kMsgBodySendFailed);
         return false;
@@ -38,7 +41,7 @@ bool CNet::SendFrameNow(const NetPacket& request) {
     return true;
 }
 
-IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
+IoResult CNet::FillInbox(std::size_t need, int timeoutMs, const Deadline* within) {
     while (inboxEnd_ - inboxBegin_ < need) {
         if (inboxBegin_ > 0) {
             std::memmove(inbox_.data(), inbox_.data() + inboxBegin_, inboxEnd_ - inboxBegin_);
@@ -47,7 +50,10 @@ IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
         }
         int code = 0;
         long n;
-        if (inboxEnd_ == 0) {
+        if (within) {
+            n = ReceiveSomeBy(socket_, inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, *within, wakeFd_,
+                              code);
+        } else if (inboxEnd_ == 0) {
             // Nothing buffered: the reply is still on its way, so block in the read itself.
             const int ms = PollMillis(timeoutMs);
             if (ms != 0 && receiveTimeoutMs_ != ms && SetReceiveTimeout(socket_, timeoutMs))
@@ -65,13 +71,13 @@ IoResult CNet::FillInbox(std::size_t need, int timeoutMs) {
     return {true, 0};
 }
 
-bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
+bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context, const Deadline* within) {
     std::free(reply.data);
     reply.data = nullptr;
     reply.length = 0;
     const int fd = socket_;
 
-    IoResult got = FillInbox(protocol::kHeaderSize, reply.timeoutMs);
+    IoResult got = FillInbox(protocol::kHeaderSize, reply.timeoutMs, within);
     if (!got.ok) {
         error_.SetSystem(got.code ? got.code : NET_ERR_TIMEOUT, kMsgHeaderReceiveFailed);
         return false;
@@ -106,7 +112,9 @@ bool CNet::ReceiveFrame(NetPacket& reply, NetTarget* sink, NetPacket* context) {
     if (received > 0) report();
 
     IoResult body{true, 0};
-    if (received < length && !progress) {
+    if (received < length && within) {
+        body = ReceiveExactBy(fd, data + received, length - received, *within, wakeFd_);
+    } else if (received < length && !progress) {
         body = ReceiveExact(fd, data + received, length - received, reply.timeoutMs, wakeFd_);
     } else {
         while (received < length) {

@@ -85,9 +85,12 @@ void CNet::AbandonQueue() {
 
 void CNet::Perform(NetTarget* target, NetPacket* request) {
     Notify(target, WM_NET_STARTED, request, 0);
-    bool sent = SendFrame(*request);
-    if (!sent && Reconnect(false)) sent = SendFrame(*request);
+    const bool order = IsOrder(*request);
+    bool sentAny = false;
+    bool sent = SendFrame(*request, &sentAny);
+    if (!sent && !(order && sentAny) && Reconnect(false)) sent = SendFrame(*request, &sentAny);
     if (!sent) {
+        if (order && sentAny) OrderUnconfirmed();
         Notify(target, WM_NET_FAILED, request, 0);
         return;
     }
@@ -99,8 +102,10 @@ void CNet::Perform(NetTarget* target, NetPacket* request) {
         NetPacket& p;
         ~FreeData() { std::free(p.data); }
     } freeData{reply};
-    for (;;) {
+    for (bool first = true;; first = false) {
         bool ok = ReceiveFrame(reply, target, request);
+        // Once a reply came, the order is known to the server and this is an ordinary failure.
+        if (!ok && first && order) OrderUnconfirmed();
         if (ok && reply.flag == 'M') {
             Notify(target, WM_NET_MESSAGE, request, reinterpret_cast<std::intptr_t>(reply.data));
             break;

@@ -1,4 +1,4 @@
-// The eight exported functions; everything else in the library stays hidden.
+// The exported functions; everything else in the library stays hidden.
 #include <chrono>
 #include <memory>
 #include <new>
@@ -45,8 +45,16 @@ int net_Request(NetHandle handle, NetPacket* request, NetPacket* reply) {
     return handle && Net(handle)->Request(request, reply) ? 1 : 0;
 }
 
+int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply, int32_t timeoutMs) {
+    return handle && Net(handle)->RequestOnce(request, reply, timeoutMs) ? 1 : 0;
+}
+
 int net_RequestAsync(NetHandle handle, NetPacket* request, NetTarget* target) {
     return handle && Net(handle)->RequestAsync(request, target) ? 1 : 0;
+}
+
+int net_IsConnected(NetHandle handle) {
+    return handle && Net(handle)->HoldsLiveConnection() ? 1 : 0;
 }
 
 int net_GetErrorNo(NetHandle handle) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 
 namespace znet {
 
@@ -139,6 +140,67 @@ IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wa
 
 long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code, bool waitFirst) {
     return ReadOnce(fd, buffer, n, timeoutMs, wakeFd, code, waitFirst);
+}
+
+Deadline Deadline::After(int timeoutMs) {
+    Deadline d;
+    if (timeoutMs >= 0) {
+        d.unlimited_ = false;
+        d.at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    return d;
+}
+
+int Deadline::MillisLeft() const {
+    if (unlimited_) return -1;
+    // Rounded up, so that a wait never ends a fraction of a millisecond early and spins on a zero poll.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+long ReceiveSomeBy(int fd, void* buffer, std::size_t n, const Deadline& deadline, int wakeFd, int& code) {
+    for (;;) {
+        const ssize_t r = ::recv(fd, buffer, n, MSG_DONTWAIT);
+        if (r > 0) return static_cast<long>(r);
+        if (r == 0) {
+            code = 0;
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            code = errno;
+            return -1;
+        }
+        const int left = deadline.MillisLeft();
+        if (left == 0) {
+            code = 0;
+            return -1;
+        }
+        switch (WaitFor(fd, POLLIN, left, wakeFd)) {
+            case WaitResult::Ready:
+                break;
+            case WaitResult::TimedOut:
+                code = 0;
+                return -1;
+            case WaitResult::Failed:
+            case WaitResult::Woken:
+                code = errno;
+                return -1;
+        }
+    }
+}
+
+IoResult ReceiveExactBy(int fd, void* buffer, std::size_t n, const Deadline& deadline, int wakeFd) {
+    auto* p = static_cast<char*>(buffer);
+    while (n > 0) {
+        int code = 0;
+        long got = ReceiveSomeBy(fd, p, n, deadline, wakeFd, code);
+        if (got < 0) return {false, code};
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return {true, 0};
 }
 
 SendResult SendAll(int fd, const void* head, std::size_t headSize, const void* body, std::size_t bodySize) {

@@ -1,6 +1,7 @@
 #pragma once
 // Socket waits and transfers for the connection object. Every wait also watches a wake descriptor so that
 // closing the handle ends it at once, whatever time-out the packet asked for.
+#include <chrono>
 #include <cstddef>
 
 namespace znet {
@@ -21,6 +22,19 @@ struct IoResult {
     int code = 0;
 };
 
+// The end of an exchange as a whole, however many waits it takes; an unlimited one never comes.
+class Deadline {
+  public:
+    // timeoutMs < 0: no limit.
+    static Deadline After(int timeoutMs);
+    // For a poll: -1 without limit, 0 once the deadline has passed.
+    int MillisLeft() const;
+
+  private:
+    bool unlimited_ = true;
+    std::chrono::steady_clock::time_point at_{};
+};
+
 // Receives exactly n bytes; each wait for more is bounded by timeoutMs (see PollMillis). waitFirst: the
 // bytes are probably not there yet, so wait before the first read.
 IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, bool waitFirst = false);
@@ -29,6 +43,10 @@ IoResult ReceiveExact(int fd, void* buffer, std::size_t n, int timeoutMs, int wa
 // code set, 0 never (a closed peer is a failure with code 0).
 long ReceiveSome(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code,
                  bool waitFirst = false);
+
+// As ReceiveExact and ReceiveSome, but all their waits together end at the deadline.
+IoResult ReceiveExactBy(int fd, void* buffer, std::size_t n, const Deadline& deadline, int wakeFd);
+long ReceiveSomeBy(int fd, void* buffer, std::size_t n, const Deadline& deadline, int wakeFd, int& code);
 
 // Sets the socket's own receive time-out to what PollMillis gives for timeoutMs (none for -1).
 bool SetReceiveTimeout(int fd, int timeoutMs);

@@ -16,6 +16,8 @@ inline constexpr const char* kMsgBodySendFailed = "데이터 전송에 실패했
 inline constexpr const char* kMsgHeaderReceiveFailed = "데이터 정보 수신에 실패했습니다.\n";
 inline constexpr const char* kMsgBadHeader = "데이터 정보가 비정상입니다.\n";
 inline constexpr const char* kMsgBodyReceiveFailed = "데이터 수신에 실패했습니다.\n";
+inline constexpr const char* kMsgOrderUnconfirmed =
+    "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n주문이 접수되었는지 접수이력에서 확인해 주십시오.";
 inline constexpr const char* kMsgWorkerEnded =
     "요청 처리 작업이 중단되었습니다. 프로그램을 다시 시작해 주십시오.";
 

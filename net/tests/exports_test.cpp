@@ -1,4 +1,4 @@
-// The shared library must export the eight functions and nothing else: the client binds them by name,
+// The shared library must export its functions and nothing else: the client binds them by name,
 // and anything more would leak our internals (and the sanitizer runtime's) into its namespace.
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
     return names;
 }
 
-TEST(Exports, ExactlyTheEightFunctions) {
-    const std::set<std::string> expected = {"net_Init",       "net_Free",       "net_Connect",
-                                            "net_Disconnect", "net_Request",    "net_RequestAsync",
-                                            "net_GetErrorNo", "net_GetErrorMsg"};
+TEST(Exports, ExactlyTheLibrarysFunctions) {
+    const std::set<std::string> expected = {
+        "net_Init",         "net_Free",       "net_Connect",     "net_Disconnect",  "net_Request",
+        "net_RequestAsync", "net_GetErrorNo", "net_GetErrorMsg", "net_RequestOnce", "net_IsConnected"};
     EXPECT_EQ(DefinedDynamicSymbols(ZELVORIN_NET_LIBRARY), expected);
 }
 
@@ -49,6 +49,7 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     LoginInfo login = znet::test::MakeLogin(NET_CLIENT_VERSION, "user01", "secret");
     SessionRecord session = znet::test::MakeSession("BR07");
     ASSERT_TRUE(net_Connect(h, &login, &session, nullptr)) << net_GetErrorMsg(h);
+    EXPECT_EQ(net_IsConnected(h), 1);
     EXPECT_STREQ(session.fields[2], "F3");
 
     std::string body = "ping\x01";
@@ -62,11 +63,14 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     reply.timeoutMs = 180000;
     ASSERT_TRUE(net_Request(h, &request, &reply));
     EXPECT_EQ(std::string(reply.data, reply.length), body);
+    ASSERT_TRUE(net_RequestOnce(h, &request, &reply, 5000)) << net_GetErrorMsg(h);
+    EXPECT_EQ(std::string(reply.data, reply.length), body);
     free(reply.data);
     EXPECT_EQ(net_GetErrorNo(h), 0);
     EXPECT_STREQ(net_GetErrorMsg(h), "");
 
     net_Disconnect(h);
+    EXPECT_EQ(net_IsConnected(h), 0);
     EXPECT_FALSE(net_Request(h, &request, nullptr));
     EXPECT_EQ(net_GetErrorNo(h), NET_ERR_NOT_CONNECTED);
     // The client gets CP949 bytes, not the UTF-8 of our source: "서버에 연결되어 있지 않습니다."
@@ -81,6 +85,8 @@ TEST(Exports, InitConnectRequestAndFreeThroughTheLibrary) {
     EXPECT_FALSE(net_Connect(nullptr, &login, &session, nullptr));
     EXPECT_FALSE(net_Request(nullptr, &request, nullptr));
     EXPECT_FALSE(net_RequestAsync(nullptr, &request, nullptr));
+    EXPECT_FALSE(net_RequestOnce(nullptr, &request, nullptr, 1000));
+    EXPECT_EQ(net_IsConnected(nullptr), 0);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ class CNetProbe {
         return net_.ReceiveFrame(p, sink, context);
     }
     bool TcpConnect(const ServerAddress& address) { return net_.TcpConnect(address); }
+    // Whether the connection has ended, seen from the client's side.
+    bool PeerGone() { return net_.PeerGone(); }
 
   private:
     CNet& net_;

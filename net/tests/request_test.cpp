@@ -1,13 +1,17 @@
 // The synchronous request: refusals, the reconnect-and-retry rule, the idle renewal and freeing a handle
 // while a request runs.
+#include <cerrno>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "messages.h"
 #include "net_fixture.h"
+#include "net_probe.h"
 #include "packets.h"
 #include "platform/clock.h"
 #include "platform/cp949.h"
+#include "recorder.h"
 
 namespace znet::test {
 namespace {
@@ -97,6 +101,235 @@ TEST_F(Request, BrokenReplyTwiceFailsWithItsErrorAndLeavesAFreshConnection) {
     EXPECT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(peer.Logins(), 3);
     EXPECT_TRUE(net.IsConnected());
+}
+
+// The server may have stored an order whose reply was lost, so an order that went out is never sent
+// again; any other request is sent once more on a fresh connection. Either way the late reply of the lost
+// exchange is never taken for the reply of the next request.
+TEST_F(Request, AnOrderThatWentOutIsNeverSentAgainWhenItsReplyIsLost) {
+    const std::string unconfirmed = Cp(
+        "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n주문이 접수되었는지 접수이력에서 확인해 주십시오.");
+    struct Case {
+        const char* name;
+        std::uint16_t code;
+        const char* body;  // "drop": the peer reads it and closes; "mute": it does not answer in time
+        int timeoutMs;     // below a second: the reply is looked for without waiting
+        bool answersLate;  // a muted order's reply comes after the failure, on the connection of the order
+        std::size_t sent;
+        int logins;  // the next request's included
+        int error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"order, connection dropped", 282, "drop\x01", 180000, false, 1, 2, NET_ERR_ORDER_UNCONFIRMED,
+         unconfirmed},
+        {"order, reply too late", 282, "mute\x01", 1, true, 1, 2, NET_ERR_ORDER_UNCONFIRMED, unconfirmed},
+        {"other request, connection dropped", 267, "drop\x01", 180000, false, 2, 3, NET_ERR_TIMEOUT,
+         Cp(kMsgHeaderReceiveFailed)},
+        // The peer stays silent: the request's own retry opens a connection the peer serves only after.
+        {"other request, reply too late", 267, "mute\x01", 1, false, 2, 3, NET_ERR_TIMEOUT,
+         Cp(kMsgHeaderReceiveFailed)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> letGo;
+        std::shared_future<void> late = letGo.get_future().share();
+        ScriptPeer p;
+        p.onRequest = [late, answersLate = c.answersLate](ScriptPeer::Link& link,
+                                                          const ScriptPeer::Frame& f) {
+            if (f.body == "drop\x01") {
+                link.Close();
+            } else if (f.body == "mute\x01") {
+                if (answersLate && late.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+                    link.SendFrame(f.type, 'S', "late");
+            } else {
+                link.SendFrame(f.type, 'S', f.body);
+            }
+        };
+        p.Start();
+        dir.WriteIni("127.0.0.1", p.Port());
+        CNet net;
+        ASSERT_TRUE(LogIn(net));
+        Packet request(c.code, c.body);
+        Reply reply;
+        reply.timeoutMs = c.timeoutMs;
+        EXPECT_FALSE(net.Request(&request, &reply));
+        EXPECT_EQ(net.ErrorNo(), c.error);
+        EXPECT_EQ(net.ErrorMessage().rfind(c.message, 0), 0u) << net.ErrorMessage();
+        letGo.set_value();
+
+        Packet next(267, "next\x01");
+        Reply nextReply;
+        ASSERT_TRUE(net.Request(&next, &nextReply)) << net.ErrorMessage();
+        EXPECT_EQ(nextReply.Text(), "next\x01");
+        net.Disconnect();
+        ASSERT_TRUE(
+            p.WaitFor([&] { return p.EndedConnections().size() == static_cast<std::size_t>(p.Logins()); }));
+        std::size_t sent = 0;
+        for (const auto& f : p.Requests()) sent += f.body == c.body;
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(p.Logins(), c.logins);
+    }
+}
+
+// The server ends idle connections: an order is then sent on a fresh one instead of into the ended one,
+// where it would be lost and could not be sent again.
+TEST_F(Request, AnOrderAfterTheServerEndedTheConnectionGoesOutOnceOnAFreshOne) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, 'S', f.body);
+        link.Close();
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet request(267, "a\x01");
+    Reply reply;
+    ASSERT_TRUE(net.Request(&request, &reply));
+    ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
+    Packet order(282, "order\x01");
+    ASSERT_TRUE(net.Request(&order, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "order\x01");
+    EXPECT_EQ(peer.Logins(), 2);
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Requests()[1].connection, 1);
+}
+
+// Nothing of an order that could not go out can be stored: it fails as any request does, and goes out
+// once the server is back.
+TEST_F(Request, AnOrderThatCouldNotGoOutFailsAsAnyRequestAndGoesOutWhenTheServerIsBack) {
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    peer.Stop();
+    ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
+    Packet order(282, "order\x01");
+    Reply reply;
+    EXPECT_FALSE(net.Request(&order, &reply));
+    EXPECT_EQ(net.ErrorNo(), ECONNREFUSED);
+    EXPECT_TRUE(peer.Requests().empty());
+
+    ScriptPeer again;
+    again.Start();
+    dir.WriteIni("127.0.0.1", again.Port());
+    ASSERT_TRUE(net.Request(&order, &reply)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "order\x01");
+    EXPECT_EQ(again.Requests().size(), 1u);
+}
+
+// The short-wait request: one send and one bound for the whole reply, however its bytes arrive; a failure
+// takes the connection with it, and the next ordinary request logs in again.
+TEST_F(Request, OnceReturnsTheReplyOrFailsWithinItsBoundAndNeverSendsAgain) {
+    std::promise<void> letGo;
+    std::shared_future<void> late = letGo.get_future().share();
+    peer.onRequest = [late](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        if (f.body == "mute\x01") {
+            if (late.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+                link.SendFrame(f.type, 'S', "late");
+        } else if (f.body == "trickle\x01") {
+            // Two seconds for the reply, yet never more than a tenth of a second without a byte.
+            const std::string body(20, 't');
+            if (!link.SendHeader(f.type, 'S', static_cast<std::uint32_t>(body.size()))) return;
+            for (char c : body) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!link.SendBytes(std::string_view(&c, 1))) return;
+            }
+        } else {
+            link.SendFrame(f.type, 'S', f.body);
+        }
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Packet ask(267, "ask\x01");
+    Reply reply;
+    ASSERT_TRUE(net.RequestOnce(&ask, &reply, 5000)) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "ask\x01");
+
+    const struct {
+        const char* body;
+        const char* failure;
+    } cases[] = {{"mute\x01", kMsgHeaderReceiveFailed}, {"trickle\x01", kMsgBodyReceiveFailed}};
+    // The packet's own time-out bounds each wait alone; the call's bound must hold for all of them.
+    reply.timeoutMs = 1000;
+    int logins = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Packet request(267, c.body);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(net.RequestOnce(&request, &reply, 1000));
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+            << "the bound was not kept";
+        EXPECT_EQ(net.ErrorNo(), NET_ERR_TIMEOUT);
+        EXPECT_EQ(net.ErrorMessage().rfind(Cp(c.failure), 0), 0u) << net.ErrorMessage();
+        EXPECT_EQ(peer.Logins(), logins);
+        if (c.body == std::string("mute\x01")) letGo.set_value();
+
+        Packet next(267, "next\x01");
+        ASSERT_TRUE(net.Request(&next, &reply)) << net.ErrorMessage();
+        EXPECT_EQ(reply.Text(), "next\x01");
+        EXPECT_EQ(peer.Logins(), ++logins);
+        std::size_t sent = 0;
+        for (const auto& f : peer.Requests()) sent += f.body == c.body;
+        EXPECT_EQ(sent, 1u);
+    }
+}
+
+TEST_F(Request, OnceRefusesAtOnceWhatAnOrdinaryRequestWouldFirstRenewOrWaitFor) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        link.SendFrame(f.type, 'S', f.body);
+        if (f.body == "bye\x01") link.Close();
+    };
+    peer.Start();
+    platform::ManualClock clock;
+    CNet net(clock);
+    Packet once(267, "once\x01");
+    Reply reply;
+    auto refused = [&](int code) {
+        EXPECT_FALSE(net.RequestOnce(&once, &reply, 1000));
+        EXPECT_EQ(net.ErrorNo(), code);
+    };
+    {
+        SCOPED_TRACE("never logged in");
+        refused(NET_ERR_NOT_CONNECTED);
+    }
+    ASSERT_TRUE(LogIn(net));
+    {
+        SCOPED_TRACE("ten idle minutes");
+        clock.Advance(kIdleRenewalMs);
+        refused(NET_ERR_NOT_CONNECTED);
+        Packet renew(267, "renew\x01");
+        ASSERT_TRUE(net.Request(&renew, &reply));
+        EXPECT_EQ(peer.Logins(), 2);
+    }
+    {
+        SCOPED_TRACE("ended by the server");
+        Packet bye(267, "bye\x01");
+        ASSERT_TRUE(net.Request(&bye, &reply));
+        ASSERT_TRUE(peer.WaitFor([&] { return CNetProbe(net).PeerGone(); }));
+        refused(NET_ERR_NOT_CONNECTED);
+        EXPECT_EQ(peer.Logins(), 2);
+        Packet again(267, "again\x01");
+        ASSERT_TRUE(net.Request(&again, &reply)) << net.ErrorMessage();
+        EXPECT_EQ(peer.Logins(), 3);
+    }
+    {
+        SCOPED_TRACE("another request running");
+        Recorder recorder;
+        recorder.HoldOn(WM_NET_STARTED);
+        Packet async(283, "async\x01");
+        ASSERT_TRUE(net.RequestAsync(&async, recorder.Target()));
+        ASSERT_TRUE(recorder.WaitHeld());
+        refused(NET_ERR_BUSY);
+        recorder.Release();
+        ASSERT_TRUE(recorder.WaitFor(WM_NET_REPLY));
+    }
+    {
+        SCOPED_TRACE("disconnected");
+        net.Disconnect();
+        refused(NET_ERR_NOT_CONNECTED);
+    }
+    for (const auto& f : peer.Requests()) EXPECT_NE(f.body, "once\x01");
+    EXPECT_EQ(peer.Logins(), 3);
 }
 
 TEST_F(Request, ServerGoneFailsWithoutKillingTheProcessAndRecoversLater) {

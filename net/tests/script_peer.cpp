@@ -91,6 +91,11 @@ void ScriptPeer::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+void ScriptPeer::HangUp() {
+    int fd = connFd_;
+    if (fd >= 0) ::shutdown(fd, SHUT_WR);
+}
+
 void ScriptPeer::Serve() {
     for (int index = 0; !stopping_; ++index) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);

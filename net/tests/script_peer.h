@@ -63,6 +63,9 @@ class ScriptPeer {
 
     void Start();
     void Stop();
+    // Ends the current connection from the server's side, as a server that drops an idle client does;
+    // whatever the client still sends is read and counted until it closes.
+    void HangUp();
 
     std::vector<Frame> Frames() const;
     // Frames after the logins.

@@ -1,5 +1,6 @@
 // The asynchronous worker: notifications, multi-part replies, sharing the socket with the synchronous
 // path, and freeing the handle while the worker waits inside a notification.
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
@@ -279,6 +280,41 @@ TEST_F(Worker, FailedSendReconnectsOnceAndReportsFailureWithoutAReply) {
     EXPECT_EQ(found.Notes().back().text, "q\x01");
     EXPECT_EQ(again.Logins(), 1);
     EXPECT_EQ(again.Requests().size(), 1u);
+}
+
+TEST_F(Worker, AnOrderWhoseReplyIsLostFailsAsUnconfirmedAndIsNotSentAgain) {
+    peer.onRequest = [](ScriptPeer::Link& link, const ScriptPeer::Frame& f) {
+        if (f.type == 26)
+            link.Close();
+        else
+            link.SendFrame(f.type, 'S', f.body);
+    };
+    peer.Start();
+    CNet net;
+    ASSERT_TRUE(LogIn(net));
+    Recorder recorder;
+    std::atomic<int> errorSeen{-1};
+    // The window reads the error while it handles the failure.
+    recorder.onNote = [&](const Recorder::Note& n) {
+        if (n.message == WM_NET_FAILED) errorSeen = net.ErrorNo();
+    };
+    Packet order(282, "order\x01");
+    ASSERT_TRUE(net.RequestAsync(&order, recorder.Target()));
+    ASSERT_TRUE(peer.WaitFor([&] { return errorSeen != -1; }));
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::uint32_t>{WM_NET_STARTED, WM_NET_FAILED}));
+    EXPECT_EQ(errorSeen, NET_ERR_ORDER_UNCONFIRMED);
+    EXPECT_EQ(net.ErrorMessage(), platform::Cp949("주문을 보냈으나 서버의 응답을 받지 못했습니다.\n"
+                                                  "주문이 접수되었는지 접수이력에서 확인해 주십시오."));
+
+    Packet sync(267, "s\x01");
+    Reply reply;
+    ASSERT_TRUE(peer.WaitFor([&] { return net.Request(&sync, &reply); })) << net.ErrorMessage();
+    EXPECT_EQ(reply.Text(), "s\x01");
+    net.Disconnect();
+    ASSERT_TRUE(peer.WaitFor([&] { return peer.EndedConnections().size() == 2; }));
+    std::size_t orders = 0;
+    for (const auto& f : peer.Requests()) orders += f.type == 26;
+    EXPECT_EQ(orders, 1u);
 }
 
 TEST_F(Worker, SynchronousAndAsynchronousExchangesRefuseEachOtherWith54) {
