@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
+#include <ctime>
 
 #include "account/ctab2customer.h"
 #include "app/appicon.h"
@@ -100,11 +102,14 @@ void CMerintaDlg::SetUpWindow() {
         new AppContext{state_.login, state_.session, tables_, boxes_, server_, fonts_, workFolder_});
     tabs_ = new TabControl(this);
     tabs_->ApplyLook(fonts_[0]);
-    tabs_->InsertItem(0, QStringLiteral("주문접수"), new order::CTab1Order(*context_, tabs_));
+    auto* orderTab = new order::CTab1Order(*context_, tabs_);
+    connect(orderTab, &order::CTab1Order::todaysOrdersRequested, this, &CMerintaDlg::ShowTodaysOrders);
+    tabs_->InsertItem(0, QStringLiteral("주문접수"), orderTab);
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
     tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
     tabs_->setCurrentIndex(0);
-    // How the connection was last found, beside the tabs; the requests tell it, nothing polls.
+    // How the connection was last found, beside the tabs: the requests tell it, and between them the
+    // library looks at the idle socket without sending anything.
     link_ = new QLabel(tabs_);
     link_->setContentsMargins(0, 0, 6, 0);
     tabs_->setCornerWidget(link_, Qt::TopRightCorner);
@@ -121,9 +126,21 @@ void CMerintaDlg::SetUpWindow() {
     showLink(server_.link() == ServerConnection::Link::Down ? ServerConnection::Link::Down
                                                             : ServerConnection::Link::Up);
     server_.SetLinkObserver(showLink);
+    linkProbe_ = new QTimer(this);
+    linkProbe_->setInterval(kLinkProbeMs);
+    connect(linkProbe_, &QTimer::timeout, this, [this] { server_.ProbeLink(); });
+    linkProbe_->start();
     connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);
     OnTabChanged(0);
     tabs_->setGeometry(rect());
+}
+
+void CMerintaDlg::ShowTodaysOrders() {
+    auto* history = tabs_ ? qobject_cast<history::CTab4History*>(tabs_->widget(kHistoryTab)) : nullptr;
+    if (!history) return;
+    tabs_->setCurrentIndex(kHistoryTab);
+    history->pane()->ChoosePeriod(0, std::time(nullptr));  // "오늘"
+    history->OnBnClickedButtonSearch();
 }
 
 void CMerintaDlg::OnTabChanged(int index) {

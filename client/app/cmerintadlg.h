@@ -25,6 +25,8 @@ class CMerintaDlg final : public QWidget {
     static constexpr QSize kNarrowSize{410, 550};
     static constexpr QSize kWideSize{840, 550};
     static constexpr int kHistoryTab = 2;
+    // How often the corner asks the library whether the server has closed the idle connection.
+    static constexpr int kLinkProbeMs = 2000;
 
     // workFolder ends with '/'. Creates the connection handle.
     CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* parent = nullptr);
@@ -53,6 +55,8 @@ class CMerintaDlg final : public QWidget {
 
   public slots:
     void OnTabChanged(int index);
+    // The history tab with today's orders, searched afresh.
+    void ShowTodaysOrders();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +74,7 @@ class CMerintaDlg final : public QWidget {
     std::unique_ptr<AppContext> context_;
     TabControl* tabs_ = nullptr;
     QLabel* link_ = nullptr;
+    QTimer* linkProbe_ = nullptr;
 };
 
 }  // namespace app

@@ -112,14 +112,17 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
             // screen has already seen; a short wait for it beats an error box.
             for (int waited = 0;; waited += kBusyRetryMs) {
                 result.delivered = net_Request(handle, req.get(), reply.get()) != 0;
-                if (result.delivered || net_GetErrorNo(handle) != NET_ERR_BUSY || waited >= kBusyPatienceMs)
-                    break;
+                result.errorNo = result.delivered ? 0 : net_GetErrorNo(handle);
+                if (result.delivered || result.errorNo != NET_ERR_BUSY || waited >= kBusyPatienceMs) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
             }
         });
     }
     if (handle_) Observe(result.delivered);
     if (!result.delivered) {
+        // An order whose reply was lost may have been stored: the caller tells the user what to check, as
+        // a plain transport failure would invite a second order.
+        if (result.errorNo == NET_ERR_ORDER_UNCONFIRMED) return result;
         if (report == FailureReport::ErrorWithRequest)
             boxes_.Tell(TransportErrorText(method, request), icon);
         else if (report == FailureReport::CouldNotFetch)
@@ -130,6 +133,30 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     result.text = std::string(reply.Text());
     if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
     return result;
+}
+
+ServiceReply ServerConnection::CallBriefly(std::uint16_t packetCode, std::string_view request,
+                                           int timeoutMs) {
+    ServiceReply result;
+    if (!handle_) return result;
+    OwnedPacket req = OwnedPacket::Request(packetCode, request);
+    OwnedPacket reply = OwnedPacket::Reply();
+    const NetHandle handle = handle_;
+    RunWithoutInput([&] {
+        result.delivered = net_RequestOnce(handle, req.get(), reply.get(), timeoutMs) != 0;
+        result.errorNo = result.delivered ? 0 : net_GetErrorNo(handle);
+    });
+    // Busy says nothing about the server; anything else does.
+    if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
+    if (!result.delivered) return result;
+    result.status = reply.Status();
+    result.text = std::string(reply.Text());
+    if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
+    return result;
+}
+
+void ServerConnection::ProbeLink() {
+    if (handle_ && link_ == Link::Up && !net_IsConnected(handle_)) Observe(false);
 }
 
 std::unique_ptr<AsyncChannel> ServerConnection::OpenChannel() {

@@ -34,19 +34,22 @@ class ServerConnection final : public Services {
     ServiceReply Call(std::string_view method, std::uint16_t packetCode, std::string_view request,
                       FailureReport report = FailureReport::ErrorWithRequest,
                       BoxIcon icon = BoxIcon::Error) override;
+    ServiceReply CallBriefly(std::uint16_t packetCode, std::string_view request, int timeoutMs) override;
     std::unique_ptr<AsyncChannel> OpenChannel() override;
 
     // Releases every worker waiting in a notification, ends the connection, frees the handle, then the
     // targets and the pending packets. Later calls fail as transport failures. Safe to call again.
     void Close();
 
-    // Whether the last exchange reached the server, as the requests find it (no traffic of its own): a
-    // request that went through says yes, a transport failure no. The library reconnects at the next
-    // request by itself.
+    // Whether the server can be reached: a request that went through says yes, a transport failure no,
+    // and ProbeLink() notices a connection the server has closed while it sat idle. The library
+    // reconnects at the next request by itself.
     enum class Link { Unknown, Up, Down };
     Link link() const { return link_; }
     void SetLinkObserver(std::function<void(Link)> observer) { linkObserver_ = std::move(observer); }
     void Observe(bool reached);
+    // Asks the library, without any traffic, whether the server has closed the connection.
+    void ProbeLink();
 
     // Ends the exchange under way by closing the socket (the worker's reception fails and it notifies so);
     // the next request logs in again with the stored login data first. For a reply that would not end.

@@ -17,6 +17,7 @@ enum class FailureReport {
 
 struct ServiceReply {
     bool delivered = false;  // false: the exchange failed and the failure has been reported
+    int errorNo = 0;         // the library's error number when the exchange failed
     char status = 0;         // reply status letter; 'S' = success
     std::string text;        // the reply body as received, CP949
     protocol::RowList rows;  // parsed only for an 'S' reply

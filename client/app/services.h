@@ -23,6 +23,10 @@ class Services {
                               FailureReport report = FailureReport::ErrorWithRequest,
                               BoxIcon icon = BoxIcon::Error) = 0;
 
+    // Sends the request once and waits at most timeoutMs for the whole reply: no reconnect, no resend,
+    // no box. For a question that must not keep the user waiting whatever the server does.
+    virtual ServiceReply CallBriefly(std::uint16_t packetCode, std::string_view request, int timeoutMs) = 0;
+
     // A channel whose requests run on the library's worker and report back on the UI thread.
     virtual std::unique_ptr<AsyncChannel> OpenChannel() = 0;
 };

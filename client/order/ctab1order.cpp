@@ -35,6 +35,8 @@ namespace {
 
 using clients::client_field::kTown;
 constexpr const char* kOrderMethod = "CTab1Order::OnBnClickedButtonOrder";
+// How long the confirmation waits for the fee line before it asks without it.
+constexpr int kFeeLineWaitMs = 1000;
 
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -469,9 +471,9 @@ void CTab1Order::OnBnClickedButtonFeeInquire() {
 std::string CTab1Order::FeeLine() {
     const app::CodeEntry* vehicle = SelectedEntry(form_, context_.tables, Row::Vehicle);
     if (!vehicle || !MissingPlaceMessage(form_).empty()) return {};
-    const app::ServiceReply reply =
-        context_.service.Call(kFeeInquireMethod, protocol::packet::kFee, FeeRequest(form_, context_.session),
-                              app::FailureReport::Silent);
+    // The question waits for this line: a server that does not answer at once gets no second chance.
+    const app::ServiceReply reply = context_.service.CallBriefly(
+        protocol::packet::kFee, FeeRequest(form_, context_.session), kFeeLineWaitMs);
     const auto quote = ParseFeeReply(reply);
     if (!quote) return {};
     const auto fee = FeeForVehicle(*quote, vehicle->name);
@@ -496,7 +498,10 @@ void CTab1Order::OnBnClickedButtonOrder() {
     const app::ServiceReply reply = context_.service.Call(
         kOrderMethod, protocol::packet::kOrder, OrderRequest(form_, context_.session, context_.tables),
         app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);
-    if (!reply.delivered) return;
+    if (!reply.delivered) {
+        if (reply.errorNo == NET_ERR_ORDER_UNCONFIRMED) TellOrderUnconfirmed();
+        return;
+    }
     if (reply.status == 'S') {
         // The order is with the server: the draft has done its work. The form keeps its values.
         draftTimer_->stop();
@@ -508,6 +513,14 @@ void CTab1Order::OnBnClickedButtonOrder() {
     const QString reason = app::RefusalReason(reply);
     if (!reason.isEmpty()) refused += QLatin1Char('\n') + reason;
     context_.boxes.Tell(refused, app::BoxIcon::Error);
+}
+
+void CTab1Order::TellOrderUnconfirmed() {
+    // The form and its draft stay as they are, so nothing is lost whichever way it went.
+    draftTimer_->stop();
+    SaveDraftNow();
+    if (context_.boxes.AskYesNo(QString::fromUtf8(kOrderUnconfirmedText), app::BoxIcon::Warning))
+        emit todaysOrdersRequested();
 }
 
 void CTab1Order::RefreshFromSession() {

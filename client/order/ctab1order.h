@@ -55,6 +55,18 @@ class CTab1Order final : public QWidget {
     // of the chosen vehicle.
     QString ConfirmationQuestion();
 
+    // The box after an order whose reply was lost: it may or may not have been received.
+    static constexpr const char* kOrderUnconfirmedText =
+        "주문을 보냈으나 서버의 응답을 받지 못했습니다.\n"
+        "주문이 접수되었을 수도 있고 접수되지 않았을 수도 있습니다.\n"
+        "다시 주문하기 전에 접수이력에서 확인해 주십시오.\n\n"
+        "오늘의 접수이력을 여시겠습니까?";
+
+  signals:
+    // The user wants to see today's orders (after an order whose reply was lost).
+    void todaysOrdersRequested();
+
+  public:
     // The orderer's texts and, while the origin is still the base place, the origin again from the
     // session: a change on the account tab shows here without a new login.
     void RefreshFromSession();
@@ -73,6 +85,7 @@ class CTab1Order final : public QWidget {
     bool TakeTypedTexts(bool tell);
     // The expected fee of the chosen vehicle, when the server can tell it; CP949 line or empty.
     std::string FeeLine();
+    void TellOrderUnconfirmed();
 
     app::AppContext& context_;
     OrderForm form_;

@@ -155,6 +155,8 @@ bool ScriptedPeer::Serve(int fd) {
         }
         const PeerReply r = script_ ? script_(index, request) : PeerReply{};
         if (r.hangUp) return false;
+        if (r.dropConnection) return true;
+        if (r.silent) continue;
         if (!reply(request.type, r)) return true;
         for (const PeerReply& part : r.then) {
             if (part.hangUp) return false;

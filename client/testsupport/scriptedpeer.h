@@ -14,9 +14,11 @@ namespace testsupport {
 struct PeerReply {
     bool hangUp = false;  // close the connection and the listener instead of answering
     char status = 'S';
-    std::string text;
+    std::string text{};
     std::uint8_t type = 0;          // the frame type; 0 answers with the request's own
     std::vector<PeerReply> then{};  // further frames for the same request (a reply in parts)
+    bool dropConnection = false;    // close this connection without answering, keep listening
+    bool silent = false;            // answer nothing and wait for the next request
 };
 
 struct PeerRequest {
@@ -43,6 +45,16 @@ class ScriptedPeer {
     // A login reply: status 'S' with 28 fields; field n (1-based) is "F<n>" unless given.
     static PeerReply SessionReply(const std::vector<std::pair<int, std::string>>& fields = {});
     static PeerReply HangUp() { return PeerReply{true, 'S', {}}; }
+    static PeerReply DropConnection() {
+        PeerReply r;
+        r.dropConnection = true;
+        return r;
+    }
+    static PeerReply Silent() {
+        PeerReply r;
+        r.silent = true;
+        return r;
+    }
     // A row-list reply text.
     static std::string Rows(const std::vector<std::vector<std::string>>& rows);
 

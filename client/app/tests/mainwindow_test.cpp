@@ -2,6 +2,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QDate>
+#include <QLabel>
+#include <QTest>
 
 #include "app/cmerintadlg.h"
 #include "app/tabcontrol.h"
@@ -168,6 +171,51 @@ TEST_F(MainWindowTest, PagesAreDestroyedAfterTheConnectionAndBeforeTheirContext)
     EXPECT_FALSE(seen.callDelivered) << "the connection is closed before the pages go";
     EXPECT_TRUE(seen.bankTableEmpty) << "the tables are freed before the pages go";
     EXPECT_FALSE(boxes_.shown.size()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, TheCornerTurnsRedWhenTheServerClosesTheIdleConnection) {
+    auto peer = std::make_unique<ScriptedPeer>(ScriptedPeer::SessionReply(),
+                                               [](std::size_t, const auto& r) { return TableOf(r); });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(*peer, main);
+    main.FinishLogin();
+    ASSERT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
+    const std::size_t requests = peer->Requests().size();
+    QTest::qWait(2 * app::CMerintaDlg::kLinkProbeMs + 200);
+    EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨")) << "an idle connection stays green";
+    EXPECT_EQ(peer->Requests().size(), requests) << "the look sends nothing";
+
+    peer.reset();  // the server closes the connection and is gone
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.linkLabel()->text() == QStringLiteral("● 연결 끊김"); },
+                                4 * app::CMerintaDlg::kLinkProbeMs))
+        << "still " << main.linkLabel()->text().toStdString();
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, TodaysOrdersOpensTheHistoryTabAndSearchesToday) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const PeerRequest& r) {
+        if (r.type == protocol::frametype::kHistory) return PeerReply{false, 'S', "0\x01"};
+        return TableOf(r);
+    });
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    main.FinishLogin();
+    main.show();
+    main.ShowTodaysOrders();
+    EXPECT_EQ(main.tabControl()->GetCurSel(), app::CMerintaDlg::kHistoryTab);
+    const std::string today = QDate::currentDate().toString(QStringLiteral("yyMMdd")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& r : peer.Requests())
+                if (r.type == protocol::frametype::kHistory) return true;
+            return false;
+        },
+        5000))
+        << "no history request";
+    std::string body;
+    for (const auto& r : peer.Requests())
+        if (r.type == protocol::frametype::kHistory) body = r.body;
+    EXPECT_NE(body.find(today + '\x01' + today), std::string::npos) << body;
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "app/sessionfields.h"
 #include "clients/cpopupcustomermanage.h"
@@ -163,6 +167,25 @@ TEST_F(OrderTabTest, OpensFilledFromTheSessionWithRowsForShortAndLongTables) {
     EXPECT_FALSE(tab.dateEdit()->isEnabled());
 }
 
+TEST_F(OrderTabTest, EveryControlOfTheTabAndItsDialogsHasANameForAScreenReader) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
+
+    clients::ClientEntry place;
+    CPopupCustomerSearch entry(context_, CPopupCustomerSearch::kDestination, place, 0, 0);
+    EXPECT_EQ(testsupport::UnnamedControls(&entry), std::vector<std::string>());
+    CPopupPOI search(context_, QStringLiteral("교대"));
+    EXPECT_EQ(testsupport::UnnamedControls(&search), std::vector<std::string>());
+    CPopupTerminalPickup pickup(boxes_, QPoint(300, 300));
+    EXPECT_EQ(testsupport::UnnamedControls(&pickup), std::vector<std::string>());
+    CPopupTime time(QStringLiteral("예약시간"), {QStringLiteral("09"), QStringLiteral("10")},
+                    {QStringLiteral("00"), QStringLiteral("30")}, 0, 1, QPoint(0, 300));
+    EXPECT_EQ(testsupport::UnnamedControls(&time), std::vector<std::string>());
+    clients::CPopupCustomerManage book(context_, clients::CPopupCustomerManage::Mode::Manage);
+    EXPECT_EQ(testsupport::UnnamedControls(&book), std::vector<std::string>());
+}
+
 TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     StartWith();
     CTab1Order tab(context_, nullptr);
@@ -237,6 +260,64 @@ TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_TRUE(
         boxes_.shown[1].text.startsWith(QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01")));
+}
+
+TEST_F(OrderTabTest, AnOrderWhoseReplyIsLostIsSentOnceAndTheUserIsToldToCheck) {
+    // The server stores the order and drops the connection before it answers.
+    StartWith(ScriptedPeer::DropConnection());
+    CTab1Order tab(context_, nullptr);
+    QSignalSpy wantsHistory(&tab, &CTab1Order::todaysOrdersRequested);
+    PickDestination(tab);
+    boxes_.shown.clear();
+    boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::Yes};
+    tab.OnBnClickedButtonOrder();
+
+    EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 1u) << "never sent again on a new connection";
+    ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes_.shown[1].text, QString::fromUtf8(CTab1Order::kOrderUnconfirmedText));
+    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Warning);
+    EXPECT_EQ(boxes_.shown[1].buttons, app::BoxButtons::YesNo);
+    EXPECT_EQ(wantsHistory.count(), 1) << "예 opens today's history";
+    EXPECT_TRUE(std::filesystem::exists(tab.DraftPath())) << "the draft stays until the user knows";
+    EXPECT_EQ(tab.form().destination[kPlaceCode], "P200") << "the form stays";
+
+    boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::No};
+    tab.OnBnClickedButtonOrder();
+    EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 2u) << "a second press is a second order, once";
+    EXPECT_EQ(wantsHistory.count(), 1) << "아니오 stays on the tab";
+}
+
+TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
+    // The first fee request is never answered; later ones are.
+    auto fees = std::make_shared<std::atomic<int>>(0);
+    Start(
+        [fees](std::size_t, const PeerRequest& r) {
+            if (r.type == protocol::frametype::kFee && (*fees)++ == 0) return ScriptedPeer::Silent();
+            return Server(PeerReply{false, 'S', "1\x01"})(0, r);
+        },
+        {{1, "K1"}, {3, "C1"}, {15, "P100"}, {21, Cp949("역삼역")}});
+    tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}}));
+    CTab1Order tab(context_, nullptr);
+    PickDestination(tab);
+    boxes_.shown.clear();
+    boxes_.answers = {app::BoxAnswer::No};
+    QElapsedTimer waited;
+    waited.start();
+    tab.OnBnClickedButtonOrder();
+    // Written, the wait was 180 s and a resend; anything near that fails here.
+    EXPECT_LT(waited.elapsed(), 10000);
+    ASSERT_EQ(boxes_.shown.size(), 1u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("다음과 같이 접수하시겠습니까 ?")));
+    EXPECT_FALSE(boxes_.shown[0].text.contains(QStringLiteral("예상요금"))) << "asked without the fee line";
+    EXPECT_EQ(Sent(protocol::frametype::kFee).size(), 1u) << "no resend";
+
+    // The silent exchange closed the connection; the next ordinary request opens a new one.
+    boxes_.shown.clear();
+    tab.OnBnClickedButtonFeeInquire();
+    boxes_.answers = {app::BoxAnswer::No};
+    tab.OnBnClickedButtonOrder();
+    ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원"))) << "its fee line again";
 }
 
 TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
