@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of one synchronous service request, and how a transport failure is told to the user.
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,8 @@ struct ServiceReply {
     bool Succeeded() const { return delivered && status == 'S'; }
 };
 
-QString TransportErrorText(std::string_view method, std::string_view request);
+// "Error: <method> <request text>" with the request's password fields masked.
+QString TransportErrorText(std::string_view method, std::uint16_t packetCode, std::string_view request);
 
 // The server's reason for a refusal when it is worth showing (a CP949 text without control bytes that
 // converts cleanly); empty otherwise.

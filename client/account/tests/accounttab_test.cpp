@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <map>
 
 #include "account/ctab2customer.h"
 #include "app/sessionfields.h"
@@ -27,24 +29,27 @@ using testsupport::ScriptedPeer;
 
 class AccountTabTest : public testsupport::ScreenFixture {
   protected:
-    void StartWith(ScriptedPeer::Script script, std::size_t banks = 3) {
-        Start(std::move(script), {{1, "K1"},
-                                  {3, "C1"},
-                                  {5, "pw"},
-                                  {6, Cp949("퀵상사")},
-                                  {8, Cp949("김민준")},
-                                  {15, "P100"},
-                                  {16, "127.0"},
-                                  {17, "37.5"},
-                                  {21, Cp949("역삼역")},
-                                  {24, "12"},
-                                  {27, "Y"},
-                                  {28, "N"}});
+    // The session below, with the fields in `changed` instead; banks "11", "12", ... in the table.
+    void StartWith(ScriptedPeer::Script script, std::size_t banks = 3,
+                   const std::vector<std::pair<int, std::string>>& changed = {}) {
+        std::map<int, std::string> fields = {
+            {1, "K1"},    {3, "C1"},     {5, "pw"},    {6, Cp949("퀵상사")},  {8, Cp949("김민준")},
+            {15, "P100"}, {16, "127.0"}, {17, "37.5"}, {21, Cp949("역삼역")}, {24, "12"},
+            {27, "Y"},    {28, "N"}};
+        for (const auto& [n, text] : changed) fields[n] = text;
+        Start(std::move(script), {fields.begin(), fields.end()});
         std::vector<std::pair<const char*, const char*>> rows;
         static const char* const codes[] = {"11", "12", "13", "14", "15", "16",
                                             "17", "18", "19", "20", "21", "22"};
         for (std::size_t i = 0; i < banks; ++i) rows.push_back({codes[i], "은행"});
         tables_.Set(app::BasicTable::Bank, Table(rows));
+    }
+    // The fields of the last update sent.
+    std::vector<std::string> SentFields() const {
+        const auto updates = Updates();
+        if (updates.empty()) return {};
+        const auto fields = protocol::SplitFields(updates.back().body, '\x01');
+        return {fields.begin(), fields.end()};
     }
     std::vector<PeerRequest> Updates() const {
         std::vector<PeerRequest> out;
@@ -146,6 +151,24 @@ TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
     EXPECT_EQ(app::SessionField(session_, 8), Cp949("김민준"));
     EXPECT_EQ(tab.edit(QStringLiteral("사용자"))->text(), QStringLiteral("이서연"))
         << "the edits keep what was typed";
+}
+
+TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
+    StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
+    CTab2Customer tab(context_, nullptr);
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    const QString text = boxes_.shown[1].text;
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Error: CTab2Customer::OnBnClickedButtonOk K1\x01"
+                                     "1000\x01"
+                                     "C1\x01"
+                                     "demo\x01"
+                                     "****\x01"
+                                     "퀵상사\x01")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("secret-pw")));
+    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
 }
 
 }  // namespace

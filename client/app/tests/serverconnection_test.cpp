@@ -10,6 +10,8 @@
 
 #include "app/serverconnection.h"
 #include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/login.h"
 #include "protocol/services.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
@@ -103,6 +105,35 @@ TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
         EXPECT_TRUE(reply.rows.empty());
         EXPECT_EQ(boxes.Texts(), c.expected);
     }
+}
+
+TEST(ServerConnection, TheFailureTextMasksThePasswordFieldsOfEachRequest) {
+    const std::string digest = protocol::LoginDigest("A1B2C3D4E5", "demo", "secret-pw");
+    const struct {
+        std::uint16_t packetCode;
+        std::string request;
+        QString shown;
+    } cases[] = {
+        {protocol::packet::kAccount,
+         protocol::BuildRequest({"K1", "1000", "C1", "demo", "secret-pw", platform::Cp949("퀵상사")}),
+         QStringLiteral("K1\x01"
+                        "1000\x01"
+                        "C1\x01"
+                        "demo\x01"
+                        "****\x01"
+                        "퀵상사\x01")},
+        {protocol::packet::kLogin, protocol::BuildLoginRequest("1000", "demo", digest),
+         QStringLiteral("1000\x01"
+                        "demo\x01"
+                        "****\x01")},
+        {protocol::packet::kPlaceSearch, protocol::BuildRequest({"K1", "secret-pw"}),
+         QStringLiteral("K1\x01"
+                        "secret-pw\x01")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::TransportErrorText("CTest::Run", c.packetCode, c.request),
+                  QStringLiteral("Error: CTest::Run ") + c.shown + QLatin1Char('\n'))
+            << c.packetCode;
 }
 
 TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
