@@ -151,6 +151,8 @@ CTab2Customer::CTab2Customer(app::AppContext& context, QWidget* parent) : QWidge
     for (const auto& b : context_.tables.BankTable()) bank_->addItem(app::FromCp949(b.name));
     bank_->setMaxVisibleItems(BankRows(context_.tables.BankTable().size()));
 
+    // Only a choice of the user's own counts; the list showing "(선택안함)" for a bank it lacks does not.
+    connect(bank_, &QComboBox::activated, this, [this](int index) { bankChosen_ = index; });
     connect(ok, &QPushButton::clicked, this, &CTab2Customer::OnBnClickedButtonOk);
     connect(cancel, &QPushButton::clicked, this, &CTab2Customer::OnCancel);
     connect(plus, &QPushButton::clicked, this, [this] { OnPickBasePlace(); });
@@ -187,6 +189,7 @@ void CTab2Customer::Load() {
     address_->setPlainText(NoCr(app::FromCp949(app::SessionField(s, 22))));
     memo_->setPlainText(NoCr(app::FromCp949(app::SessionField(s, 23))));
     bank_->setCurrentIndex(BankIndex(context_.tables.BankTable(), std::string(app::SessionField(s, 24))));
+    bankChosen_.reset();
     // Loading only ever ticks the boxes.
     if (app::SessionField(s, 27) == "Y") dispatchSms_->setChecked(true);
     if (app::SessionField(s, 28) == "Y") adSms_->setChecked(true);
@@ -232,11 +235,8 @@ std::optional<AccountValues> CTab2Customer::Read() {
     }
     if (!take(QStringLiteral("주소"), CrLf(address_->toPlainText()), v.address)) return std::nullopt;
     if (!take(QStringLiteral("메모"), CrLf(memo_->toPlainText()), v.memo)) return std::nullopt;
-    const int bank = bank_->currentIndex();
-    const auto& banks = context_.tables.BankTable();
-    v.bankCode = bank > 0 && static_cast<std::size_t>(bank) <= banks.size()
-                     ? banks[static_cast<std::size_t>(bank - 1)].code
-                     : "";
+    v.bankCode =
+        BankCodeToSend(context_.tables.BankTable(), bankChosen_, app::SessionField(context_.session, 24));
     v.dispatchSms = dispatchSms_->isChecked();
     v.adSms = adSms_->isChecked();
     return v;

@@ -3,6 +3,7 @@
 // a confirmation; on success the session takes the new values, so the other tabs follow at once.
 #include <QWidget>
 #include <map>
+#include <optional>
 
 #include "account/accountform.h"
 #include "app/appcontext.h"
@@ -54,6 +55,8 @@ class CTab2Customer final : public QWidget {
     QCheckBox* dispatchSms_;
     QCheckBox* adSms_;
     clients::ClientEntry place_;
+    // The bank list position the user chose since the last load; none while the list shows the session's.
+    std::optional<int> bankChosen_;
 };
 
 // The small dialog that asks for a changed password a second time; nullopt when cancelled.

@@ -153,6 +153,39 @@ TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
         << "the edits keep what was typed";
 }
 
+struct BankCase {
+    const char* name;
+    std::size_t banks;  // "11", "12", ... in the table; the session's bank is "12"
+    std::vector<Qt::Key> keys;
+    std::string sent;
+};
+
+void PrintTo(const BankCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AccountBankTest : public AccountTabTest, public ::testing::WithParamInterface<BankCase> {};
+
+TEST_P(AccountBankTest, TheSessionsBankIsKeptUnlessTheUserChoosesAnother) {
+    const BankCase& c = GetParam();
+    StartWith(Answer('S', ""), c.banks);
+    CTab2Customer tab(context_, nullptr);
+    for (Qt::Key key : c.keys) QTest::keyClick(tab.bankBox(), key);
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u);
+    EXPECT_EQ(SentFields()[22], c.sent);
+    EXPECT_EQ(app::SessionField(session_, 24), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountBankTest,
+    ::testing::Values(BankCase{"TableNotLoaded", 0, {}, "12"},
+                      BankCase{"SessionsBankNotInTheTable", 1, {}, "12"},
+                      BankCase{"AnotherBankChosen", 3, {Qt::Key_Down}, "13"},
+                      BankCase{"NoBankChosen", 3, {Qt::Key_Home}, ""},
+                      BankCase{"ABankThenNoBankChosenOverAMissingOne", 1, {Qt::Key_Down, Qt::Key_Up}, ""}),
+    [](const ::testing::TestParamInfo<BankCase>& param) { return std::string(param.param.name); });
+
 TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
     StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
     CTab2Customer tab(context_, nullptr);
