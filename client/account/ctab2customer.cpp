@@ -190,9 +190,9 @@ void CTab2Customer::Load() {
     memo_->setPlainText(NoCr(app::FromCp949(app::SessionField(s, 23))));
     bank_->setCurrentIndex(BankIndex(context_.tables.BankTable(), std::string(app::SessionField(s, 24))));
     bankChosen_.reset();
-    // Loading only ever ticks the boxes.
-    if (app::SessionField(s, 27) == "Y") dispatchSms_->setChecked(true);
-    if (app::SessionField(s, 28) == "Y") adSms_->setChecked(true);
+    // Both ways: a box the user ticked and then cancelled must not go out as "Y".
+    dispatchSms_->setChecked(app::SessionField(s, 27) == "Y");
+    adSms_->setChecked(app::SessionField(s, 28) == "Y");
 }
 
 void CTab2Customer::OnCancel() {

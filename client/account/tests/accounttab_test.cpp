@@ -186,6 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BankCase{"ABankThenNoBankChosenOverAMissingOne", 1, {Qt::Key_Down, Qt::Key_Up}, ""}),
     [](const ::testing::TestParamInfo<BankCase>& param) { return std::string(param.param.name); });
 
+TEST_F(AccountTabTest, CancelRestoresBothSmsBoxesAsTheSessionHoldsThem) {
+    StartWith(Answer('S', ""));
+    CTab2Customer tab(context_, nullptr);
+    tab.dispatchBox()->setChecked(false);
+    tab.adBox()->setChecked(true);
+    tab.OnCancel();
+    EXPECT_TRUE(tab.dispatchBox()->isChecked());
+    EXPECT_FALSE(tab.adBox()->isChecked()) << "a box ticked and then cancelled is unticked again";
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u);
+    const auto fields = SentFields();
+    EXPECT_EQ(fields[25], "Y");
+    EXPECT_EQ(fields[26], "N");
+}
+
 TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
     StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
     CTab2Customer tab(context_, nullptr);
