@@ -201,6 +201,31 @@ TEST_F(AccountTabTest, CancelRestoresBothSmsBoxesAsTheSessionHoldsThem) {
     EXPECT_EQ(fields[26], "N");
 }
 
+TEST_F(AccountTabTest, UntouchedFieldsGoBackAsTheBytesTheyCameAsWhileChangedOnesAreChecked) {
+    // 0xFF starts no CP949 character: the edits show U+FFFD for it.
+    const std::string company = "A\xFF" + Cp949("상사");
+    const std::string address = Cp949("서울") + "\n\xFF\r\n";
+    StartWith(Answer('S', ""), 3, {{6, company}, {22, address}});
+    CTab2Customer tab(context_, nullptr);
+    ASSERT_TRUE(tab.edit(QStringLiteral("회사명"))->text().contains(QChar(0xFFFD)));
+
+    tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀 \U0001F600"));
+    tab.OnBnClickedButtonOk();
+    EXPECT_TRUE(Updates().empty()) << "a changed field still has to fit CP949";
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("부서명")));
+
+    boxes_.shown.clear();
+    tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀"));
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    const auto fields = SentFields();
+    EXPECT_EQ(fields[5], company);
+    EXPECT_EQ(fields[6], Cp949("총무팀"));
+    EXPECT_EQ(fields[20], address) << "the address's line ends as received, too";
+    EXPECT_EQ(app::SessionField(session_, 6), company);
+}
+
 TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
     StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
     CTab2Customer tab(context_, nullptr);
