@@ -3,7 +3,6 @@
 #include <QApplication>
 
 namespace app {
-
 QtMessageBoxes::QtMessageBoxes(QString caption, QWidget* owner)
     : caption_(std::move(caption)), owner_(owner) {}
 
@@ -35,7 +34,10 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(const QString& text, BoxIcon 
     // owner would place the box by a window that is not on the screen.
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && owner_ && owner_->isVisible()) parent = owner_;
-    auto box = std::make_unique<QMessageBox>(qicon, caption_, shown, qbuttons, parent);
+    auto box = std::make_unique<QMessageBox>(qicon, caption_, QString(), qbuttons, parent);
+    // Texts carry names from the server (places, clients); one that looks like markup is shown as typed.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(shown);
     if (buttons == BoxButtons::YesNo) box->setDefaultButton(QMessageBox::Yes);
     return box;
 }

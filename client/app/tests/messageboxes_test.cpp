@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -61,6 +62,21 @@ TEST(QtMessageBoxes, StandardButtonsSpeakKorean) {
     EXPECT_EQ(yesNo->button(QMessageBox::No)->text(), QStringLiteral("아니요(&N)"));
     const auto ok = boxes.Build(QStringLiteral("x"), app::BoxIcon::Information, app::BoxButtons::Ok);
     EXPECT_EQ(ok->button(QMessageBox::Ok)->text(), QStringLiteral("확인"));
+}
+
+TEST(QtMessageBoxes, ShowServerTextsAsPlainText) {
+    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    for (const QString& text :
+         {QStringLiteral("<b>역삼역</b> 출구"), QStringLiteral("<img src=\"x.png\">퀵상사"),
+          QStringLiteral("A &amp; B<br>C")}) {
+        const auto box = boxes.Build(text, app::BoxIcon::Information, app::BoxButtons::Ok);
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), text);
+    }
 }
 
 }  // namespace
