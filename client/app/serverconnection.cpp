@@ -19,9 +19,10 @@ constexpr int kBusyPatienceMs = 2000;
 
 QString TransportErrorText(std::string_view method, std::uint16_t packetCode, std::string_view request) {
     const std::string shown = protocol::MaskedRequest(protocol::FrameType(packetCode), request);
-    return QStringLiteral("Error: %1 %2\n")
-        .arg(QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())),
-             QString::fromStdString(platform::Cp949ToUtf8(shown)));
+    return QString::fromUtf8(kTransportFailureLine) + QLatin1Char('\n') +
+           QStringLiteral("Error: %1 %2\n")
+               .arg(QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())),
+                    QString::fromStdString(platform::Cp949ToUtf8(shown)));
 }
 
 QString RefusalReason(const ServiceReply& reply) {

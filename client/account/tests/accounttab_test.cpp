@@ -233,13 +233,15 @@ TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     const QString text = boxes_.shown[1].text;
     EXPECT_TRUE(
-        text.contains(QStringLiteral("Error: CTab2Customer::OnBnClickedButtonOk K1\x01"
-                                     "1000\x01"
-                                     "C1\x01"
-                                     "demo\x01"
-                                     "****\x01"
-                                     "퀵상사\x01")))
+        text.startsWith(QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\n"
+                                       "Error: CTab2Customer::OnBnClickedButtonOk K1\x01"
+                                       "1000\x01"
+                                       "C1\x01"
+                                       "demo\x01"
+                                       "****\x01"
+                                       "퀵상사\x01")))
         << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\x01\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("secret-pw")));
     EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
 }

@@ -87,7 +87,8 @@ TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
     };
     const Case cases[] = {
         {app::FailureReport::ErrorWithRequest,
-         {QStringLiteral("Error: CPopupPOI::GetPOIListByPlace K1\x01역삼\x01\n")}},
+         {QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                         "CPopupPOI::GetPOIListByPlace K1\x01역삼\x01\n")}},
         {app::FailureReport::CouldNotFetch,
          {QStringLiteral("CPopupPOI::GetPOIListByPlace : 서버로 부터 데이타를 가지고 오지 못했습니다.\n")}},
         {app::FailureReport::Silent, {}},
@@ -131,8 +132,10 @@ TEST(ServerConnection, TheFailureTextMasksThePasswordFieldsOfEachRequest) {
                         "secret-pw\x01")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::TransportErrorText("CTest::Run", c.packetCode, c.request),
-                  QStringLiteral("Error: CTest::Run ") + c.shown + QLatin1Char('\n'))
+        EXPECT_EQ(
+            app::TransportErrorText("CTest::Run", c.packetCode, c.request),
+            QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: CTest::Run ") +
+                c.shown + QLatin1Char('\n'))
             << c.packetCode;
 }
 
@@ -144,7 +147,8 @@ TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     EXPECT_FALSE(
         service.Call("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, "K1\x01").delivered);
     EXPECT_EQ(boxes.Texts(),
-              QStringList{QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
+              QStringList{QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                                         "CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
     EXPECT_EQ(boxes.shown[0].icon, app::BoxIcon::Error);
 }
 
