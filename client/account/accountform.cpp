@@ -40,6 +40,13 @@ int BankIndex(const app::CodeTable& banks, const std::string& code) {
     return index;
 }
 
+std::string BankCodeToSend(const app::CodeTable& banks, std::optional<int> chosen,
+                           std::string_view sessionCode) {
+    if (!chosen) return std::string(sessionCode);
+    if (*chosen <= 0 || static_cast<std::size_t>(*chosen) > banks.size()) return {};
+    return banks[static_cast<std::size_t>(*chosen - 1)].code;
+}
+
 int BankRows(std::size_t banks) {
     return static_cast<int>(std::min<std::size_t>(banks + 1, 10));
 }

@@ -151,6 +151,8 @@ CTab2Customer::CTab2Customer(app::AppContext& context, QWidget* parent) : QWidge
     for (const auto& b : context_.tables.BankTable()) bank_->addItem(app::FromCp949(b.name));
     bank_->setMaxVisibleItems(BankRows(context_.tables.BankTable().size()));
 
+    // Only a choice of the user's own counts; the list showing "(선택안함)" for a bank it lacks does not.
+    connect(bank_, &QComboBox::activated, this, [this](int index) { bankChosen_ = index; });
     connect(ok, &QPushButton::clicked, this, &CTab2Customer::OnBnClickedButtonOk);
     connect(cancel, &QPushButton::clicked, this, &CTab2Customer::OnCancel);
     connect(plus, &QPushButton::clicked, this, [this] { OnPickBasePlace(); });
@@ -163,10 +165,21 @@ QLineEdit* CTab2Customer::edit(const QString& label) const {
     return it == edits_.end() ? nullptr : it->second;
 }
 
+void CTab2Customer::Show(const QString& label, std::string_view bytes) {
+    QString text = app::FromCp949(bytes);
+    if (label == QStringLiteral("주소") || label == QStringLiteral("메모")) {
+        text = NoCr(text);
+        (label == QStringLiteral("주소") ? address_ : memo_)->setPlainText(text);
+    } else {
+        edits_[label]->setText(text);
+    }
+    shown_[label] = {text, std::string(bytes)};
+}
+
 void CTab2Customer::Load() {
     const SessionRecord& s = context_.session;
     auto set = [&](const char* label, int field) {
-        edits_[QString::fromUtf8(label)]->setText(app::FromCp949(app::SessionField(s, field)));
+        Show(QString::fromUtf8(label), app::SessionField(s, field));
     };
     set("고객번호", 3);
     set("지점코드", 2);
@@ -184,12 +197,13 @@ void CTab2Customer::Load() {
     set("기준동", 21);
     set("계좌번호", 25);
     set("예금주", 26);
-    address_->setPlainText(NoCr(app::FromCp949(app::SessionField(s, 22))));
-    memo_->setPlainText(NoCr(app::FromCp949(app::SessionField(s, 23))));
+    set("주소", 22);
+    set("메모", 23);
     bank_->setCurrentIndex(BankIndex(context_.tables.BankTable(), std::string(app::SessionField(s, 24))));
-    // Loading only ever ticks the boxes.
-    if (app::SessionField(s, 27) == "Y") dispatchSms_->setChecked(true);
-    if (app::SessionField(s, 28) == "Y") adSms_->setChecked(true);
+    bankChosen_.reset();
+    // Both ways: a box the user ticked and then cancelled must not go out as "Y".
+    dispatchSms_->setChecked(app::SessionField(s, 27) == "Y");
+    adSms_->setChecked(app::SessionField(s, 28) == "Y");
 }
 
 void CTab2Customer::OnCancel() {
@@ -200,15 +214,21 @@ void CTab2Customer::OnPickBasePlace(const QString& text) {
     place_.position = -1;
     if (order::SearchPlace(context_, text, place_, order::PoiCaller::OrderOrAccount, window()))
         place_.position = 0;
-    edits_[QStringLiteral("기준동")]->setText(
-        app::FromCp949(place_.IsSet() ? place_[clients::client_field::kDisplayName]
-                                      : std::string(app::SessionField(context_.session, 21))));
+    Show(QStringLiteral("기준동"), place_.IsSet()
+                                       ? std::string_view(place_[clients::client_field::kDisplayName])
+                                       : app::SessionField(context_.session, 21));
 }
 
 std::optional<AccountValues> CTab2Customer::Read() {
     AccountValues v;
-    auto take = [&](const QString& label, const QString& text, std::string& into) {
-        auto bytes = app::TypedToCp949(text, label, context_.boxes);
+    // The multi-line edits hold their lines without CR; the session and the server keep CR LF.
+    auto take = [&](const QString& label, const QString& text, std::string& into, bool lines = false) {
+        // Untouched, the field goes back as the bytes it came as; only what the user typed is converted.
+        if (auto it = shown_.find(label); it != shown_.end() && it->second.first == text) {
+            into = it->second.second;
+            return true;
+        }
+        auto bytes = app::TypedToCp949(lines ? CrLf(text) : text, label, context_.boxes);
         if (!bytes) return false;
         if (bytes->size() > kMaxFieldBytes) {
             context_.boxes.Tell(QStringLiteral("%1에는 %2바이트(한글 %3자)까지 입력할 수 있습니다.")
@@ -230,13 +250,10 @@ std::optional<AccountValues> CTab2Customer::Read() {
         const QString name = QString::fromUtf8(label);
         if (!take(name, edits_[name]->text(), *into)) return std::nullopt;
     }
-    if (!take(QStringLiteral("주소"), CrLf(address_->toPlainText()), v.address)) return std::nullopt;
-    if (!take(QStringLiteral("메모"), CrLf(memo_->toPlainText()), v.memo)) return std::nullopt;
-    const int bank = bank_->currentIndex();
-    const auto& banks = context_.tables.BankTable();
-    v.bankCode = bank > 0 && static_cast<std::size_t>(bank) <= banks.size()
-                     ? banks[static_cast<std::size_t>(bank - 1)].code
-                     : "";
+    if (!take(QStringLiteral("주소"), address_->toPlainText(), v.address, true)) return std::nullopt;
+    if (!take(QStringLiteral("메모"), memo_->toPlainText(), v.memo, true)) return std::nullopt;
+    v.bankCode =
+        BankCodeToSend(context_.tables.BankTable(), bankChosen_, app::SessionField(context_.session, 24));
     v.dispatchSms = dispatchSms_->isChecked();
     v.adSms = adSms_->isChecked();
     return v;

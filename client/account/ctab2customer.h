@@ -3,6 +3,9 @@
 // a confirmation; on success the session takes the new values, so the other tabs follow at once.
 #include <QWidget>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "account/accountform.h"
 #include "app/appcontext.h"
@@ -43,6 +46,9 @@ class CTab2Customer final : public QWidget {
 
   private:
     void Load();
+    // Shows session bytes in an edit and remembers them, so that a field the user leaves alone goes back
+    // as it came, even when it is no valid CP949.
+    void Show(const QString& label, std::string_view bytes);
     // The edits as CP949; nullopt after telling the user which field holds what cannot be sent.
     std::optional<AccountValues> Read();
 
@@ -54,6 +60,10 @@ class CTab2Customer final : public QWidget {
     QCheckBox* dispatchSms_;
     QCheckBox* adSms_;
     clients::ClientEntry place_;
+    // Per field: the text shown and the bytes it was shown from.
+    std::map<QString, std::pair<QString, std::string>> shown_;
+    // The bank list position the user chose since the last load; none while the list shows the session's.
+    std::optional<int> bankChosen_;
 };
 
 // The small dialog that asks for a changed password a second time; nullopt when cancelled.

@@ -7,6 +7,7 @@
 #include "app/ownedpacket.h"
 #include "app/uiwait.h"
 #include "platform/cp949.h"
+#include "protocol/services.h"
 
 namespace app {
 namespace {
@@ -16,10 +17,12 @@ constexpr int kBusyPatienceMs = 2000;
 
 }  // namespace
 
-QString TransportErrorText(std::string_view method, std::string_view request) {
-    return QStringLiteral("Error: %1 %2\n")
-        .arg(QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())),
-             QString::fromStdString(platform::Cp949ToUtf8(request)));
+QString TransportErrorText(std::string_view method, std::uint16_t packetCode, std::string_view request) {
+    const std::string shown = protocol::MaskedRequest(protocol::FrameType(packetCode), request);
+    return QString::fromUtf8(kTransportFailureLine) + QLatin1Char('\n') +
+           QStringLiteral("Error: %1 %2\n")
+               .arg(QString::fromUtf8(method.data(), static_cast<qsizetype>(method.size())),
+                    QString::fromStdString(platform::Cp949ToUtf8(shown)));
 }
 
 QString RefusalReason(const ServiceReply& reply) {
@@ -124,7 +127,7 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
         // a plain transport failure would invite a second order.
         if (result.errorNo == NET_ERR_ORDER_UNCONFIRMED) return result;
         if (report == FailureReport::ErrorWithRequest)
-            boxes_.Tell(TransportErrorText(method, request), icon);
+            boxes_.Tell(TransportErrorText(method, packetCode, request), icon);
         else if (report == FailureReport::CouldNotFetch)
             boxes_.Tell(CouldNotFetchText(method), icon);
         return result;

@@ -74,6 +74,8 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
     live_->setToolTip(
         QStringLiteral("오늘이 들어 있는 기간을 30초마다 다시 조회하고, 상태가 바뀐 주문을 알려 드립니다."));
     status_ = new QLabel(this);
+    // Carries the server's messages and the names of orders that changed: shown as written, never as markup.
+    status_->setTextFormat(Qt::PlainText);
     status_->setAccessibleName(QStringLiteral("조회 상태"));
     second->addWidget(live_);
     second->addSpacing(12);

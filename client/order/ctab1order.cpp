@@ -151,6 +151,7 @@ void CTab1Order::BuildScreen() {
     title->setFont(bold);
     title->setStyleSheet(QStringLiteral("color: #1f3552;"));
     idLabel_ = new QLabel(this);
+    idLabel_->setTextFormat(Qt::PlainText);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(idLabel_);

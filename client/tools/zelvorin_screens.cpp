@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "account/accountform.h"
+#include "account/ctab2customer.h"
 #include "app/clogindlg.h"
 #include "app/cmerintaapp.h"
 #include "app/cmerintadlg.h"
-#include "account/accountform.h"
-#include "account/ctab2customer.h"
 #include "app/displaytext.h"
 #include "app/qtmessageboxes.h"
 #include "app/servicereply.h"
@@ -31,6 +31,7 @@
 #include "order/cpopupterminalpickup.h"
 #include "order/ctab1order.h"
 #include "order/pickerpopup.h"
+#include "protocol/services.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
             {"box-network-init.png", QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"),
              app::BoxIcon::Error},
             {"box-basicdata-error.png",
-             app::TransportErrorText("CMerintaDlg::GetBasicData",
+             app::TransportErrorText("CMerintaDlg::GetBasicData", protocol::packet::kBasicData,
                                      app::BasicData::RequestText(app::BasicTable::GoodsType, "10001")),
              app::BoxIcon::Error},
             {"box-basicdata-restart.png",
@@ -220,8 +221,9 @@ int main(int argc, char** argv) {
     // The account tab's confirmation and the second asking of a changed password.
     {
         app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
-        auto confirm = real.Build(app::FromCp949(account::ConfirmationText(account::LoadValues(main.loginState().session))),
-                                  app::BoxIcon::Information, app::BoxButtons::YesNo);
+        auto confirm = real.Build(
+            app::FromCp949(account::ConfirmationText(account::LoadValues(main.loginState().session))),
+            app::BoxIcon::Information, app::BoxButtons::YesNo);
         confirm->show();
         ok &= Save(*confirm, out, QStringLiteral("box-account-confirm.png"));
         WhenModal<QDialog>([&](QDialog* dialog) {

@@ -4,6 +4,42 @@
 #include "protocol/frame.h"
 
 namespace protocol {
+namespace {
+
+struct SecretField {
+    std::uint8_t type;
+    std::size_t field;  // counted from 1, as the requests are written down
+};
+
+// The login's digest is not the password, but with the challenge beside it a password can be tried
+// against it offline.
+constexpr SecretField kSecretFields[] = {
+    {frametype::kLogin, 3},
+    {frametype::kAccount, 5},
+};
+
+bool IsSecret(std::uint8_t type, std::size_t field) {
+    for (const auto& s : kSecretFields)
+        if (s.type == type && s.field == field) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string MaskedRequest(std::uint8_t frameType, std::string_view request) {
+    std::string out;
+    out.reserve(request.size());
+    for (std::size_t field = 1, start = 0;; ++field) {
+        const std::size_t end = request.find(kFieldSep, start);
+        const std::string_view text =
+            request.substr(start, end == std::string_view::npos ? end : end - start);
+        out.append(IsSecret(frameType, field) && !text.empty() ? kMaskedField : text);
+        if (end == std::string_view::npos) break;
+        out.push_back(kFieldSep);
+        start = end + 1;
+    }
+    return out;
+}
 
 std::string BuildHistoryPart(std::size_t number, std::string_view flag, std::string_view rowList) {
     std::string out = std::to_string(number);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/fields.h"
 #include "protocol/frame.h"
+#include "protocol/login.h"
 
 namespace {
 
@@ -97,6 +99,45 @@ TEST(MorePartsFollow, HistoryByItsFlagAndType26ByItsCountOfPartsToCome) {
     for (const auto& c : cases)
         EXPECT_EQ(protocol::MorePartsFollow(c.type, 'S', c.text), c.more)
             << int(c.type) << testing::PrintToString(c.text);
+}
+
+TEST(MaskedRequest, OnlyPasswordFieldsOfTheirRequestsAreMasked) {
+    using namespace protocol::frametype;
+    const std::string digest = protocol::LoginDigest("A1B2C3D4E5", "demo", "demo1234");
+    const struct {
+        std::uint8_t type;
+        std::string request;
+        std::string shown;
+    } cases[] = {
+        {kAccount, protocol::BuildRequest({"K1", "1000", "C1", "demo", "secret-pw", "퀵상사"}),
+         protocol::BuildRequest({"K1", "1000", "C1", "demo", "****", "퀵상사"})},
+        {kAccount, protocol::BuildRequest({"K1", "1000", "C1", "demo", "", "x"}),
+         protocol::BuildRequest({"K1", "1000", "C1", "demo", "", "x"})},  // "unchanged" stays visible
+        {kAccount,
+         "K1\x01"
+         "1000\x01"
+         "C1\x01"
+         "demo\x01"
+         "pw-without-end",
+         "K1\x01"
+         "1000\x01"
+         "C1\x01"
+         "demo\x01"
+         "****"},
+        {kAccount,
+         "K1\x01"
+         "1000",
+         "K1\x01"
+         "1000"},  // cut before the password
+        {kLogin, protocol::BuildLoginRequest("1000", "demo", digest),
+         protocol::BuildRequest({"1000", "demo", "****"})},
+        {kPlaceSearch, protocol::BuildRequest({"K1", "secret-pw", "secret-pw", "secret-pw", "secret-pw"}),
+         protocol::BuildRequest({"K1", "secret-pw", "secret-pw", "secret-pw", "secret-pw"})},
+        {kOrder, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(protocol::MaskedRequest(c.type, c.request), c.shown)
+            << int(c.type) << testing::PrintToString(c.request);
 }
 
 }  // namespace

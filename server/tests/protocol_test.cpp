@@ -250,4 +250,29 @@ TEST_F(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
     EXPECT_EQ(count(R"( stopped\n)"), 2) << text;
 }
 
+TEST_F(ProtocolTest, TheLogNeverHoldsAPassword) {
+    {
+        RawClient c(server_.port());
+        auto login = c.Login("1000", "demo", "demo1234");
+        ASSERT_TRUE(login && login->status == 'S');
+        std::vector<std::string> update(27, "");
+        update[0] = "K0000001", update[1] = "1000", update[3] = "demo", update[4] = "new-secret-77";
+        update[25] = update[26] = "N";
+        ASSERT_TRUE(c.SendFrame(21, protocol::BuildRequest(update)));
+        ASSERT_TRUE(c.ReadFrame());
+        update.pop_back();
+        update[4] = "other-secret-88";
+        ASSERT_TRUE(c.SendFrame(21, protocol::BuildRequest(update)));
+        ASSERT_TRUE(c.ReadFrame());
+    }
+    server_.Stop(SIGTERM);
+    std::ifstream file(dir_.file("server.log"));
+    std::stringstream log;
+    log << file.rdbuf();
+    const std::string text = log.str();
+    EXPECT_NE(text.find(" type 21 status "), std::string::npos) << text;
+    for (const char* secret : {"demo1234", "new-secret-77", "other-secret-88"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+}
+
 }  // namespace

@@ -164,6 +164,10 @@ TEST_F(StoryDlgTest, ShowsTitleAndBodyOrThePlaceholders) {
     dlg.show();
     Shot(dlg, "clientupdatestorydlg.png");
 
+    CClientUpdateStoryDlg markup(SplitHistory("<img src=\"x.png\">2014.05,body"), boxes, {});
+    EXPECT_EQ(markup.TitleText(), "<img src=\"x.png\">2014.05");
+    EXPECT_EQ(markup.findChild<QLabel*>()->textFormat(), Qt::PlainText);
+
     CClientUpdateStoryDlg empty(HistoryText{}, boxes, {});
     EXPECT_EQ(empty.TitleText(), "Static");
     EXPECT_EQ(empty.BodyText(), "");
@@ -203,15 +207,22 @@ TEST(QtBoxes, YesNoBoxShowsKoreanButtons) {
     App();
     ASSERT_TRUE(InstallKoreanTranslations());
     QStringList texts;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
+        shown = box->text();
+        format = box->textFormat();
         for (auto* button : box->buttons()) texts << button->text();
         box->button(QMessageBox::No)->click();
     });
     QtMessageBoxes boxes;
-    EXPECT_EQ(boxes.Show("업데이트 하시겠습니까?", "TrovanexIU", MbIcon::Information, MbButtons::YesNo),
-              MbResult::No);
+    EXPECT_EQ(
+        boxes.Show("<b>업데이트</b> 하시겠습니까?", "TrovanexIU", MbIcon::Information, MbButtons::YesNo),
+        MbResult::No);
+    EXPECT_EQ(shown, QStringLiteral("<b>업데이트</b> 하시겠습니까?"));
+    EXPECT_EQ(format, Qt::PlainText) << "a text from the server that looks like markup is shown as written";
     texts.sort();
     EXPECT_EQ(texts, QStringList({QStringLiteral("아니요(&N)"), QStringLiteral("예(&Y)")}));
 }

@@ -66,6 +66,8 @@ CClientDlg::CClientDlg(CMerinta& app, UpdateLog& log, Sleeper& sleeper, MessageB
     overallBar_->setValue(0);
     fileBar_->setRange(0, 1);
     fileBar_->setValue(0);
+    // Names from the update server's list are shown as written, never as markup.
+    for (QLabel* label : {caption_, counter_, status_}) label->setTextFormat(Qt::PlainText);
     // The caption and the counter share a line; the counter is drawn over the caption's tail.
     counter_->raise();
 }

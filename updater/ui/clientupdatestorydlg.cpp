@@ -28,6 +28,8 @@ CClientUpdateStoryDlg::CClientUpdateStoryDlg(const HistoryText& history, Message
 
     title_ = new QLabel(QStringLiteral("Static"), this);
     title_->setGeometry(Dlu(8, 8, 315, 11));
+    // The title comes from the update server: shown as written, never as markup.
+    title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text_ = new QPlainTextEdit(this);
     text_->setGeometry(Dlu(4, 25, 320, 120));

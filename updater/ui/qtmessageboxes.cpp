@@ -10,6 +10,8 @@ namespace {
 MbResult ShowHere(const std::string& text, const std::string& caption, MbIcon icon, MbButtons buttons) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(caption));
+    // Texts carry file names and notes from the update server; one that looks like markup is shown as is.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     switch (icon) {
         case MbIcon::Stop:

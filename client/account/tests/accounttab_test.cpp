@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <map>
 
 #include "account/ctab2customer.h"
 #include "app/sessionfields.h"
@@ -27,24 +29,27 @@ using testsupport::ScriptedPeer;
 
 class AccountTabTest : public testsupport::ScreenFixture {
   protected:
-    void StartWith(ScriptedPeer::Script script, std::size_t banks = 3) {
-        Start(std::move(script), {{1, "K1"},
-                                  {3, "C1"},
-                                  {5, "pw"},
-                                  {6, Cp949("퀵상사")},
-                                  {8, Cp949("김민준")},
-                                  {15, "P100"},
-                                  {16, "127.0"},
-                                  {17, "37.5"},
-                                  {21, Cp949("역삼역")},
-                                  {24, "12"},
-                                  {27, "Y"},
-                                  {28, "N"}});
+    // The session below, with the fields in `changed` instead; banks "11", "12", ... in the table.
+    void StartWith(ScriptedPeer::Script script, std::size_t banks = 3,
+                   const std::vector<std::pair<int, std::string>>& changed = {}) {
+        std::map<int, std::string> fields = {
+            {1, "K1"},    {3, "C1"},     {5, "pw"},    {6, Cp949("퀵상사")},  {8, Cp949("김민준")},
+            {15, "P100"}, {16, "127.0"}, {17, "37.5"}, {21, Cp949("역삼역")}, {24, "12"},
+            {27, "Y"},    {28, "N"}};
+        for (const auto& [n, text] : changed) fields[n] = text;
+        Start(std::move(script), {fields.begin(), fields.end()});
         std::vector<std::pair<const char*, const char*>> rows;
         static const char* const codes[] = {"11", "12", "13", "14", "15", "16",
                                             "17", "18", "19", "20", "21", "22"};
         for (std::size_t i = 0; i < banks; ++i) rows.push_back({codes[i], "은행"});
         tables_.Set(app::BasicTable::Bank, Table(rows));
+    }
+    // The fields of the last update sent.
+    std::vector<std::string> SentFields() const {
+        const auto updates = Updates();
+        if (updates.empty()) return {};
+        const auto fields = protocol::SplitFields(updates.back().body, '\x01');
+        return {fields.begin(), fields.end()};
     }
     std::vector<PeerRequest> Updates() const {
         std::vector<PeerRequest> out;
@@ -146,6 +151,99 @@ TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
     EXPECT_EQ(app::SessionField(session_, 8), Cp949("김민준"));
     EXPECT_EQ(tab.edit(QStringLiteral("사용자"))->text(), QStringLiteral("이서연"))
         << "the edits keep what was typed";
+}
+
+struct BankCase {
+    const char* name;
+    std::size_t banks;  // "11", "12", ... in the table; the session's bank is "12"
+    std::vector<Qt::Key> keys;
+    std::string sent;
+};
+
+void PrintTo(const BankCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AccountBankTest : public AccountTabTest, public ::testing::WithParamInterface<BankCase> {};
+
+TEST_P(AccountBankTest, TheSessionsBankIsKeptUnlessTheUserChoosesAnother) {
+    const BankCase& c = GetParam();
+    StartWith(Answer('S', ""), c.banks);
+    CTab2Customer tab(context_, nullptr);
+    for (Qt::Key key : c.keys) QTest::keyClick(tab.bankBox(), key);
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u);
+    EXPECT_EQ(SentFields()[22], c.sent);
+    EXPECT_EQ(app::SessionField(session_, 24), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountBankTest,
+    ::testing::Values(BankCase{"TableNotLoaded", 0, {}, "12"},
+                      BankCase{"SessionsBankNotInTheTable", 1, {}, "12"},
+                      BankCase{"AnotherBankChosen", 3, {Qt::Key_Down}, "13"},
+                      BankCase{"NoBankChosen", 3, {Qt::Key_Home}, ""},
+                      BankCase{"ABankThenNoBankChosenOverAMissingOne", 1, {Qt::Key_Down, Qt::Key_Up}, ""}),
+    [](const ::testing::TestParamInfo<BankCase>& param) { return std::string(param.param.name); });
+
+TEST_F(AccountTabTest, CancelRestoresBothSmsBoxesAsTheSessionHoldsThem) {
+    StartWith(Answer('S', ""));
+    CTab2Customer tab(context_, nullptr);
+    tab.dispatchBox()->setChecked(false);
+    tab.adBox()->setChecked(true);
+    tab.OnCancel();
+    EXPECT_TRUE(tab.dispatchBox()->isChecked());
+    EXPECT_FALSE(tab.adBox()->isChecked()) << "a box ticked and then cancelled is unticked again";
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u);
+    const auto fields = SentFields();
+    EXPECT_EQ(fields[25], "Y");
+    EXPECT_EQ(fields[26], "N");
+}
+
+TEST_F(AccountTabTest, UntouchedFieldsGoBackAsTheBytesTheyCameAsWhileChangedOnesAreChecked) {
+    // 0xFF starts no CP949 character: the edits show U+FFFD for it.
+    const std::string company = "A\xFF" + Cp949("상사");
+    const std::string address = Cp949("서울") + "\n\xFF\r\n";
+    StartWith(Answer('S', ""), 3, {{6, company}, {22, address}});
+    CTab2Customer tab(context_, nullptr);
+    ASSERT_TRUE(tab.edit(QStringLiteral("회사명"))->text().contains(QChar(0xFFFD)));
+
+    tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀 \U0001F600"));
+    tab.OnBnClickedButtonOk();
+    EXPECT_TRUE(Updates().empty()) << "a changed field still has to fit CP949";
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("부서명")));
+
+    boxes_.shown.clear();
+    tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀"));
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(Updates().size(), 1u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    const auto fields = SentFields();
+    EXPECT_EQ(fields[5], company);
+    EXPECT_EQ(fields[6], Cp949("총무팀"));
+    EXPECT_EQ(fields[20], address) << "the address's line ends as received, too";
+    EXPECT_EQ(app::SessionField(session_, 6), company);
+}
+
+TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
+    StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
+    CTab2Customer tab(context_, nullptr);
+    tab.OnBnClickedButtonOk();
+    ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
+    const QString text = boxes_.shown[1].text;
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\n"
+                                       "Error: CTab2Customer::OnBnClickedButtonOk K1\x01"
+                                       "1000\x01"
+                                       "C1\x01"
+                                       "demo\x01"
+                                       "****\x01"
+                                       "퀵상사\x01")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\x01\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("secret-pw")));
+    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST_F(MainWindowTest, AFailureAtTheThirdTableLeavesTheRestUnloadedAndSaysSo) {
 
     EXPECT_EQ(
         boxes_.Texts(),
-        (QStringList{QStringLiteral("Error: CMerintaDlg::GetBasicData ACC9\x01"
+        (QStringList{QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                                    "CMerintaDlg::GetBasicData ACC9\x01"
                                     "187\x01\n"),
                      QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요")}));
     const auto& tables = main.tables();

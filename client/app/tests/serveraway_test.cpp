@@ -52,8 +52,9 @@ TEST_F(ServerAwayTest, AScreenRequestFailsWhileTheServerIsDownAndTheNextOneAfter
     clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
     book.GetCustomerList();
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_TRUE(
-        boxes_.shown[0].text.startsWith(QStringLiteral("Error: CPopupCustomerManage::GetCustomerList ")));
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(
+        QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                       "CPopupCustomerManage::GetCustomerList ")));
     EXPECT_EQ(book.listControl()->model()->rowCount(), 0);
     EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결 끊김"));
 

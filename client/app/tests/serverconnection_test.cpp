@@ -10,6 +10,8 @@
 
 #include "app/serverconnection.h"
 #include "platform/cp949.h"
+#include "protocol/fields.h"
+#include "protocol/login.h"
 #include "protocol/services.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
@@ -85,7 +87,8 @@ TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
     };
     const Case cases[] = {
         {app::FailureReport::ErrorWithRequest,
-         {QStringLiteral("Error: CPopupPOI::GetPOIListByPlace K1\x01역삼\x01\n")}},
+         {QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                         "CPopupPOI::GetPOIListByPlace K1\x01역삼\x01\n")}},
         {app::FailureReport::CouldNotFetch,
          {QStringLiteral("CPopupPOI::GetPOIListByPlace : 서버로 부터 데이타를 가지고 오지 못했습니다.\n")}},
         {app::FailureReport::Silent, {}},
@@ -105,6 +108,37 @@ TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
     }
 }
 
+TEST(ServerConnection, TheFailureTextMasksThePasswordFieldsOfEachRequest) {
+    const std::string digest = protocol::LoginDigest("A1B2C3D4E5", "demo", "secret-pw");
+    const struct {
+        std::uint16_t packetCode;
+        std::string request;
+        QString shown;
+    } cases[] = {
+        {protocol::packet::kAccount,
+         protocol::BuildRequest({"K1", "1000", "C1", "demo", "secret-pw", platform::Cp949("퀵상사")}),
+         QStringLiteral("K1\x01"
+                        "1000\x01"
+                        "C1\x01"
+                        "demo\x01"
+                        "****\x01"
+                        "퀵상사\x01")},
+        {protocol::packet::kLogin, protocol::BuildLoginRequest("1000", "demo", digest),
+         QStringLiteral("1000\x01"
+                        "demo\x01"
+                        "****\x01")},
+        {protocol::packet::kPlaceSearch, protocol::BuildRequest({"K1", "secret-pw"}),
+         QStringLiteral("K1\x01"
+                        "secret-pw\x01")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            app::TransportErrorText("CTest::Run", c.packetCode, c.request),
+            QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: CTest::Run ") +
+                c.shown + QLatin1Char('\n'))
+            << c.packetCode;
+}
+
 TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     RecordingBoxes boxes;
     app::ServerConnection service(boxes);
@@ -113,7 +147,8 @@ TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     EXPECT_FALSE(
         service.Call("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, "K1\x01").delivered);
     EXPECT_EQ(boxes.Texts(),
-              QStringList{QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
+              QStringList{QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                                         "CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
     EXPECT_EQ(boxes.shown[0].icon, app::BoxIcon::Error);
 }
 

@@ -157,10 +157,12 @@ TEST_F(ClientBookTest, AFailedRequestLeavesAnEmptyListAndOnlyTheFailureIsTold) {
     CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
     dlg.GetCustomerList();
     EXPECT_EQ(dlg.listControl()->model()->rowCount(), 0);
-    EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("Error: CPopupCustomerManage::GetCustomerList "
-                                                         "K0000001\x01"
-                                                         "1000\x01"
-                                                         "C11153\x01\x01\n")});
+    EXPECT_EQ(boxes_.Texts(),
+              QStringList{QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                                         "CPopupCustomerManage::GetCustomerList "
+                                         "K0000001\x01"
+                                         "1000\x01"
+                                         "C11153\x01\x01\n")});
 }
 
 TEST_F(ClientBookTest, RefusalGivesAnEmptyListAndTheLayoutIsKeptWithoutRows) {

@@ -258,8 +258,9 @@ TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
     peer_.reset();  // the server goes away
     tab.OnBnClickedButtonOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u);
-    EXPECT_TRUE(
-        boxes_.shown[1].text.startsWith(QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder K1\x01")));
+    EXPECT_TRUE(boxes_.shown[1].text.startsWith(
+        QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
+                       "CTab1Order::OnBnClickedButtonOrder K1\x01")));
 }
 
 TEST_F(OrderTabTest, AnOrderWhoseReplyIsLostIsSentOnceAndTheUserIsToldToCheck) {

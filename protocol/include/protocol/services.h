@@ -40,6 +40,15 @@ inline constexpr std::uint8_t kOrder = FrameType(packet::kOrder);
 inline constexpr std::uint8_t kHistory = FrameType(packet::kHistory);
 }  // namespace frametype
 
+// Request fields that hold a password, or what stands in for one, are shown as this wherever a request
+// text is shown or logged. A fixed mask, not one of the password's length: a box seen over a shoulder or
+// a log sent to support would otherwise tell how long the password is.
+inline constexpr std::string_view kMaskedField = "****";
+
+// The request text with its password fields masked; every other byte as it was. An empty password field
+// stays empty: the server reads it as "unchanged", and whoever reads the text needs to see that.
+std::string MaskedRequest(std::uint8_t frameType, std::string_view request);
+
 // History replies come in parts: "number" 0x01 "flag" 0x01, then a row list. "E" (or no flag at all)
 // marks the last part; our server flags the others "C".
 inline constexpr std::string_view kMorePartsFlag = "C";
