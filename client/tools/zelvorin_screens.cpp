@@ -184,6 +184,17 @@ int main(int argc, char** argv) {
                                app::BoxIcon::Error, app::BoxButtons::Ok);
         done->show();
         ok &= Save(*done, out, QStringLiteral("box-order-refused.png"));
+        auto unconfirmed = real.Build(QString::fromUtf8(order::CTab1Order::kOrderUnconfirmedText),
+                                      app::BoxIcon::Warning, app::BoxButtons::YesNo);
+        unconfirmed->show();
+        ok &= Save(*unconfirmed, out, QStringLiteral("box-order-unconfirmed.png"));
+        auto lost =
+            real.Build(app::TransportErrorText(
+                           "CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder,
+                           order::OrderRequest(tab->form(), main.loginState().session, main.tables())),
+                       app::BoxIcon::Error, app::BoxButtons::Ok);
+        lost->show();
+        ok &= Save(*lost, out, QStringLiteral("box-order-transport-failure.png"));
     }
     {
         const QStringList hours = {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02"),
