@@ -1,6 +1,8 @@
 #pragma once
 // Reaches the connection object's internals for tests that drive one routine on its own: the frame
 // routines over a socket pair, the TCP connect without the settings file.
+#include <mutex>
+
 #include "cnet.h"
 
 namespace znet {
@@ -16,6 +18,11 @@ class CNetProbe {
     bool TcpConnect(const ServerAddress& address) { return net_.TcpConnect(address); }
     // Whether the connection has ended, seen from the client's side.
     bool PeerGone() { return net_.PeerGone(); }
+    // Whether an exchange holds the connection (the worker keeps it until its notification returned).
+    bool Busy() {
+        std::lock_guard lock(net_.mutex_);
+        return net_.busy_;
+    }
 
   private:
     CNet& net_;

@@ -322,6 +322,8 @@ TEST_F(Request, OnceRefusesAtOnceWhatAnOrdinaryRequestWouldFirstRenewOrWaitFor) 
         refused(NET_ERR_BUSY);
         recorder.Release();
         ASSERT_TRUE(recorder.WaitFor(WM_NET_REPLY));
+        // The reply is told while the worker still holds the connection; it lets go right after.
+        ASSERT_TRUE(peer.WaitFor([&] { return !CNetProbe(net).Busy(); }));
     }
     {
         SCOPED_TRACE("disconnected");
