@@ -49,22 +49,28 @@ WaitResult WaitFor(int fd, short events, int pollMs, int wakeFd) {
 
 namespace {
 
+// Waits until fd can be read; false with code 0 after the time-out, else with the failure's errno.
+bool WaitReadable(int fd, int pollMs, int wakeFd, int& code) {
+    switch (WaitFor(fd, POLLIN, pollMs, wakeFd)) {
+        case WaitResult::Ready:
+            return true;
+        case WaitResult::TimedOut:
+            code = 0;
+            return false;
+        case WaitResult::Failed:
+        case WaitResult::Woken:
+            code = errno;
+            return false;
+    }
+    return false;
+}
+
 // Reads what is there and waits only when nothing is. When data is unlikely to be there yet (a reply
 // header right after the request), waiting first saves the read that would fail.
 long ReadOnce(int fd, void* buffer, std::size_t n, int timeoutMs, int wakeFd, int& code, bool waitFirst) {
     for (bool wait = waitFirst;; wait = true) {
         if (wait) {
-            switch (WaitFor(fd, POLLIN, PollMillis(timeoutMs), wakeFd)) {
-                case WaitResult::Ready:
-                    break;
-                case WaitResult::TimedOut:
-                    code = 0;
-                    return -1;
-                case WaitResult::Failed:
-                case WaitResult::Woken:
-                    code = errno;
-                    return -1;
-            }
+            if (!WaitReadable(fd, PollMillis(timeoutMs), wakeFd, code)) return -1;
         }
         ssize_t r;
         do {
@@ -177,17 +183,7 @@ long ReceiveSomeBy(int fd, void* buffer, std::size_t n, const Deadline& deadline
             code = 0;
             return -1;
         }
-        switch (WaitFor(fd, POLLIN, left, wakeFd)) {
-            case WaitResult::Ready:
-                break;
-            case WaitResult::TimedOut:
-                code = 0;
-                return -1;
-            case WaitResult::Failed:
-            case WaitResult::Woken:
-                code = errno;
-                return -1;
-        }
+        if (!WaitReadable(fd, left, wakeFd, code)) return -1;
     }
 }
 
