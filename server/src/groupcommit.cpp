@@ -11,6 +11,16 @@
 
 namespace server {
 
+void CommitWrite(Database& db, const std::function<void(Database&)>& write) {
+    if (db.engine() == Engine::Postgres) {
+        Transaction tx(db);
+        write(db);
+        tx.Commit();
+        return;
+    }
+    GroupCommit::For(db).Run(db, write);
+}
+
 GroupCommit& GroupCommit::For(Database& db) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<GroupCommit>> shared;

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     dispatcher.Start();
     std::thread acceptor([&orders] { orders.Run(); });
     LogLine("order-server ready on " + options->listen + ":" + std::to_string(orders.port()) + ", database " +
-            options->db);
+            DisplayTarget(options->db));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

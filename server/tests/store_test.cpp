@@ -23,35 +23,49 @@ namespace {
 
 using StoreTest = RouterFixture;
 
-TEST_F(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
+TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     auto orders = OrderBook(*db_).CountOrders();
     EXPECT_GT(orders, 100);
     EXPECT_EQ(db_->UserVersion(), kSchemaVersion);
-    Statement mode(*db_, "PRAGMA journal_mode");
-    ASSERT_TRUE(mode.Step());
-    EXPECT_EQ(mode.Text(0), "wal") << "readers never wait for a committing order";
+    if (!postgres()) {
+        Statement mode(*db_, "PRAGMA journal_mode");
+        ASSERT_TRUE(mode.Step());
+        EXPECT_EQ(mode.Text(0), "wal") << "readers never wait for a committing order";
+    }
     {
-        Database again(dir_.file("orders.db"));
+        Database again(database_->target());
         PrepareDatabase(again, now_ + 86400);
-        EXPECT_EQ(OrderBook(again).CountOrders(), orders) << "demo data only for a new file";
+        EXPECT_EQ(OrderBook(again).CountOrders(), orders) << "demo data only for a new database";
         again.SetUserVersion(kSchemaVersion + 1);
     }
-    Database newer(dir_.file("orders.db"));
+    Database newer(database_->target());
     EXPECT_THROW(PrepareDatabase(newer, now_), DatabaseError);
 }
 
-TEST_F(StoreTest, TheSameSeedGivesTheSameDemoData) {
+// On each engine the same as in a new SQLite file: the demo of either engine shows the same world.
+TEST_P(StoreTest, TheSameSeedGivesTheSameDemoData) {
     TempDir other;
     Database db(other.file("copy.db"));
     PrepareDatabase(db, now_);
     auto digest = [](Database& d) {
-        Statement st(d, "SELECT group_concat(code || display || lon, ',') FROM places");
-        Statement orders(d, "SELECT group_concat(accepted_at || fee || payment_name, ',') FROM orders");
-        st.Step();
-        orders.Step();
-        return st.Text(0) + orders.Text(0);
+        std::string out;
+        Statement places(d, "SELECT poi_id, code, display, lon, lat FROM places ORDER BY poi_id");
+        while (places.Step()) {
+            char coords[64];
+            std::snprintf(coords, sizeof coords, "%.17g %.17g", places.Real(3), places.Real(4));
+            out += std::to_string(places.Int(0)) + places.Text(1) + places.Text(2) + coords + ",";
+        }
+        Statement orders(
+            d,
+            "SELECT order_no, accepted_at, fee, payment_name, d_company, reserved_at FROM orders "
+            "ORDER BY order_no");
+        while (orders.Step())
+            for (int c = 0; c < 6; ++c) out += orders.Text(c) + (c == 5 ? ";" : ",");
+        return out;
     };
-    EXPECT_EQ(digest(db), digest(*db_));
+    const std::string expected = digest(db);
+    EXPECT_GT(expected.size(), 10000u);
+    EXPECT_EQ(digest(*db_), expected);
 }
 
 class DispatchTest : public StoreTest {
@@ -82,7 +96,7 @@ class DispatchTest : public StoreTest {
     }
 };
 
-TEST_F(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
+TEST_P(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
     const std::int64_t plain = Place(std::nullopt);
     const std::int64_t later = Place(now_ + 3600);
     const std::int64_t passed = Place(now_ - 600);  // the user was told and sent it anyway
@@ -111,11 +125,11 @@ TEST_F(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
     EXPECT_EQ(st.Int(3), now_ + 3660);
 }
 
-TEST_F(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReachesTheTime) {
+TEST_P(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReachesTheTime) {
     const std::int64_t plain = Place(std::nullopt);
     const std::int64_t reserved = Place(now_ + 3600);
     std::atomic<std::int64_t> clock{now_ + 30};
-    Dispatcher dispatcher(dir_.file("orders.db"), 1, [&clock] { return clock.load(); });
+    Dispatcher dispatcher(database_->target(), 1, [&clock] { return clock.load(); });
     dispatcher.Start();
     // The plain order moving on shows that the dispatcher has been round the orders at this time.
     ASSERT_TRUE(Reaches(plain, OrderState::Dispatched));
@@ -131,7 +145,7 @@ TEST_F(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReaches
     dispatcher.Stop();
 }
 
-TEST_F(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClientsCompanies) {
+TEST_P(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClientsCompanies) {
     auto count = [this](const std::string& where) {
         Statement st(*db_, "SELECT count(*) FROM orders WHERE " + where);
         return st.Step() ? st.Int(0) : -1;
@@ -150,7 +164,27 @@ TEST_F(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClients
               0);
 }
 
-TEST_F(StoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
+// On PostgreSQL one connection among all processes moves orders on; when it ends, another takes over.
+TEST_P(DispatchTest, OneConnectionLeadsTheDispatchUntilItEnds) {
+    auto first = std::make_unique<Database>(database_->target());
+    Database second(database_->target());
+    EXPECT_TRUE(OrderBook(*first).TakeDispatchLead());
+    EXPECT_TRUE(OrderBook(*first).TakeDispatchLead()) << "the leader keeps leading";
+    EXPECT_EQ(OrderBook(second).TakeDispatchLead(), !postgres()) << "SQLite has no lock to share";
+    first.reset();
+    // The lock goes when the server notices the connection's end, a moment after the close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool taken = OrderBook(second).TakeDispatchLead();
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        taken = OrderBook(second).TakeDispatchLead();
+    }
+    EXPECT_TRUE(taken) << "no take-over within 10 s of the leader's end";
+}
+
+using SqliteStoreTest = RouterFixture;
+
+TEST_P(SqliteStoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
     // A file as the first schema left it: the current one without the columns that came later.
     TempDir old;
     {
@@ -218,6 +252,11 @@ TEST_F(StoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
     book.AdvanceDispatch(now_ + 9660, 60);
     EXPECT_EQ(book.StateOf(waiting), OrderState::Dispatched);
 }
+
+INSTANTIATE_FOR_ENGINES(StoreTest);
+INSTANTIATE_FOR_ENGINES(DispatchTest);
+// Files of the schema versions before PostgreSQL was served.
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteStoreTest, ::testing::Values("sqlite"), EngineName);
 
 TEST(ReservationTimeTest, ReadsTheOrderFormsTextAndNothingElse) {
     for (const char* good : {"2024-05-16 10:30", "2024-02-29 00:00", "2024-12-31 23:59"}) {
