@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database.h"
+#include "databasepool.h"
 #include "dispatcher.h"
 #include "log.h"
 #include "options.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
 
     ConnectionSettings settings;
     settings.dbPath = options->db;
+    if (IsPostgresUrl(options->db))
+        settings.pool = std::make_shared<DatabasePool>(options->db, options->dbConnections);
     settings.clientVersion = options->clientVersion;
     settings.services.partRows = options->partRows;
     settings.services.now = now;

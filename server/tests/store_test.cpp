@@ -298,9 +298,10 @@ TEST(UpdatePathTest, StaysInsideTheRoot) {
 
 TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
     std::string error;
-    auto o = ParseOptions({"--port", "0", "--db", "x.db", "--part-rows", "7", "--client-version", "15000",
-                           "--dispatch-seconds", "5", "--update-root", "/srv/u", "--http-port", "0"},
-                          error);
+    auto o = ParseOptions(
+        {"--port", "0", "--db", "x.db", "--part-rows", "7", "--client-version", "15000", "--dispatch-seconds",
+         "5", "--update-root", "/srv/u", "--http-port", "0", "--db-connections", "3"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->port, 0);
     EXPECT_EQ(o->db, "x.db");
@@ -309,6 +310,7 @@ TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
     EXPECT_EQ(o->dispatchSeconds, 5);
     EXPECT_EQ(o->updateRoot, "/srv/u");
     EXPECT_EQ(o->httpPort, 0);
+    EXPECT_EQ(o->dbConnections, 3u);
     EXPECT_EQ(ParseOptions({}, error)->port, 7531);
     EXPECT_TRUE(ParseOptions({"--help"}, error)->help);
     for (auto bad : std::vector<std::vector<std::string>>{{"--port", "70000"},
@@ -316,7 +318,8 @@ TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
                                                           {"--part-rows", "0"},
                                                           {"--client-version", std::string(90, '1')},
                                                           {"--bogus", "1"},
-                                                          {"--dispatch-seconds", "x"}})
+                                                          {"--dispatch-seconds", "x"},
+                                                          {"--db-connections", "0"}})
         EXPECT_FALSE(ParseOptions(bad, error)) << bad[0];
     // The message names what is wrong, also for an unknown option at the end of the line.
     for (auto [args, message] :
