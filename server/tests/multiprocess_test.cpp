@@ -217,4 +217,36 @@ TEST_F(MultiProcessTest, AKilledProcessLosesNoAcknowledgedOrderAndTheOtherServes
     EXPECT_TRUE(LogShows("second.log", kLeads)) << "the second process did not take the dispatch over";
 }
 
+class PostgresServerTest : public ServerFixture {
+  protected:
+    const char* Engine() const override { return "postgresql"; }
+};
+
+// The database ends the server's connections (a restart of it, a network failure): the request that
+// meets a dead one is refused with the written server-error text and logged, the process stays up and
+// the next request is served on a new connection.
+TEST_F(PostgresServerTest, ALostDatabaseConnectionIsRefusedOnceAndMadeAgain) {
+    RawClient c(server_.port());
+    auto login = c.Login("1000", "demo", "demo1234");
+    ASSERT_TRUE(login && login->status == 'S');
+    auto basic = [&c] {
+        EXPECT_TRUE(c.SendFrame(11, protocol::BuildRequest({"K0000001", "148"})));
+        return c.ReadFrame();
+    };
+    ASSERT_EQ(basic()->status, 'S');
+    ASSERT_TRUE(database_->DropConnections()) << database_->error();
+    auto refused = basic();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 'X');
+    EXPECT_EQ(platform::Cp949ToUtf8(refused->body), "서버에서 처리하지 못했습니다. 잠시 후 다시 시도하세요.");
+    auto served = basic();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 'S');
+    server_.Stop(SIGTERM);
+    std::ifstream file(dir_.file("server.log"));
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(log.str().find("database connection lost"), std::string::npos) << log.str();
+}
+
 }  // namespace
