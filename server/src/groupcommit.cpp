@@ -12,10 +12,10 @@
 namespace server {
 
 void CommitWrite(Database& db, const std::function<void(Database&)>& write) {
+    // A write of one statement commits by itself there, in one round trip; one of several opens its own
+    // Transaction.
     if (db.engine() == Engine::Postgres) {
-        Transaction tx(db);
         write(db);
-        tx.Commit();
         return;
     }
     GroupCommit::For(db).Run(db, write);

@@ -91,7 +91,10 @@ const char* StateName(OrderState state) {
 }
 
 std::int64_t OrderBook::Insert(const NewOrder& o) {
-    Transaction tx(db_);
+    // On SQLite the transaction takes the write lock before the insert; PostgreSQL commits the lone
+    // statement by itself, durably, without two more round trips.
+    std::optional<Transaction> tx;
+    if (db_.engine() == Engine::Sqlite) tx.emplace(db_);
     Statement st(
         db_,
         "INSERT INTO orders (customer_id, user_id, accepted_at, state, orderer, dept, phone, mobile, "
@@ -118,7 +121,7 @@ std::int64_t OrderBook::Insert(const NewOrder& o) {
     // The number comes from the table's sequence, which no two connections of any process share a value of.
     std::int64_t orderNo = 0;
     while (st.Step()) orderNo = st.Int(0);
-    tx.Commit();
+    if (tx) tx->Commit();
     return orderNo;
 }
 

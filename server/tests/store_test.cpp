@@ -296,6 +296,22 @@ TEST(UpdatePathTest, StaysInsideTheRoot) {
         EXPECT_FALSE(ResolveUpdatePath(root.path(), bad)) << bad;
 }
 
+TEST(DatabaseTargetTest, TellsTheEnginesApartAndSpellsParametersForPostgres) {
+    EXPECT_TRUE(IsPostgresUrl("postgresql://u@h:5432/d"));
+    EXPECT_TRUE(IsPostgresUrl("postgres://u@h/d"));
+    for (const char* file : {"orders.db", "./postgresql:/x.db", "/srv/postgres/orders.db", ""})
+        EXPECT_FALSE(IsPostgresUrl(file)) << file;
+    EXPECT_EQ(DisplayTarget("postgresql://u:secret@h:5432/d"), "postgresql://u:****@h:5432/d");
+    EXPECT_EQ(DisplayTarget("postgresql://u@h:5432/d"), "postgresql://u@h:5432/d");
+    EXPECT_EQ(DisplayTarget("orders.db"), "orders.db");
+    for (auto [sqlite, postgres] :
+         {std::pair{"a = ? AND b = ?", "a = $1 AND b = $2"},
+          std::pair{"a = ?1 OR b = ?1 LIMIT ?2", "a = $1 OR b = $1 LIMIT $2"},
+          std::pair{"a LIKE ? ESCAPE '\\' AND b = '?'", "a LIKE $1 ESCAPE '\\' AND b = '?'"},
+          std::pair{"c = 'it''s ?' AND d = ?", "c = 'it''s ?' AND d = $1"}})
+        EXPECT_EQ(PostgresParameters(sqlite), postgres) << sqlite;
+}
+
 TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
     std::string error;
     auto o = ParseOptions(
