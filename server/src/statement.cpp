@@ -65,8 +65,16 @@ Statement& Statement::Bind(int index, std::optional<std::int64_t> value) {
     return *this;
 }
 
+namespace {
+
+// A streamed statement's rows come through a cursor, this many at a time: few enough to hold, many enough
+// that the round trips cost little next to the rows.
+constexpr int kStreamBatch = 2000;
+constexpr const char* kStreamFetch = "FETCH 2000 FROM stream";
+
+}  // namespace
+
 void Statement::PgStart() {
-    const std::string& name = db_.Prepared(sql_);
     PGconn* conn = db_.Connected();
     std::vector<const char*> values;
     values.reserve(params_.size());
@@ -75,6 +83,7 @@ void Statement::PgStart() {
     changes_ = 0;
     row_ = -1;
     if (!streamed_) {
+        const std::string& name = db_.Prepared(sql_);
         result_ = PQexecPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                                  nullptr, 0);
         const auto status = PQresultStatus(result_);
@@ -84,11 +93,37 @@ void Statement::PgStart() {
         changes_ = *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
         return;
     }
-    if (!PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                             nullptr, 0))
-        throw DatabaseError("send: " + db_.ErrorText(nullptr) + " in: " + sql_.substr(0, 80));
-    PQsetSingleRowMode(conn);
+    // A cursor lives in a transaction: one of its own unless the caller has one open.
+    if (!db_.InTransaction()) {
+        db_.Exec("BEGIN READ ONLY");
+        ownTransaction_ = true;
+    }
+    const std::string declare = "DECLARE stream NO SCROLL CURSOR FOR " + PostgresParameters(sql_);
+    PGresult* declared = PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr,
+                                      values.data(), nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(declared) == PGRES_COMMAND_OK;
+    const std::string error = ok ? std::string() : db_.ErrorText(declared);
+    PQclear(declared);
+    if (!ok) throw DatabaseError("declare: " + error + " in: " + sql_.substr(0, 80));
     running_ = true;
+    PgFetch();
+}
+
+void Statement::PgFetch() {
+    PQclear(result_);
+    row_ = -1;
+    result_ = PQexec(db_.connection(), kStreamFetch);
+    if (PQresultStatus(result_) != PGRES_TUPLES_OK)
+        throw DatabaseError("fetch: " + db_.ErrorText(result_) + " in: " + sql_.substr(0, 80));
+}
+
+void Statement::PgFinish() {
+    running_ = false;
+    db_.Exec("CLOSE stream");
+    if (ownTransaction_) {
+        ownTransaction_ = false;
+        db_.Exec("COMMIT");
+    }
 }
 
 void Statement::PgAbandon() noexcept {
@@ -96,22 +131,14 @@ void Statement::PgAbandon() noexcept {
     result_ = nullptr;
     row_ = -1;
     started_ = false;
-    if (!running_) return;
-    running_ = false;
     PGconn* conn = db_.connection();
-    if (!conn || PQstatus(conn) != CONNECTION_OK) return;
-    // Rows nobody reads any more are read and dropped, leaving the connection ready for the next
-    // statement; when many are still coming (a history given up half way) the server is asked to stop.
-    int dropped = 0;
-    while (PGresult* r = PQgetResult(conn)) {
-        PQclear(r);
-        if (++dropped == 256) {
-            if (PGcancel* cancel = PQgetCancel(conn)) {
-                char err[256];
-                PQcancel(cancel, err, sizeof err);
-                PQfreeCancel(cancel);
-            }
-        }
+    const bool alive = conn && PQstatus(conn) == CONNECTION_OK;
+    // Rows nobody reads any more: the cursor goes, and with it what the server had yet to send.
+    if (running_ && alive && !ownTransaction_) PQclear(PQexec(conn, "CLOSE stream"));
+    running_ = false;
+    if (ownTransaction_) {
+        ownTransaction_ = false;
+        db_.Rollback();
     }
 }
 
@@ -123,27 +150,13 @@ bool Statement::Step() {
         db_.Fail("step");
     }
     if (!started_) PgStart();
-    if (!streamed_) return result_ && ++row_ < PQntuples(result_);
+    if (result_ && ++row_ < PQntuples(result_)) return true;
     if (!running_) return false;
-    PGconn* conn = db_.connection();
-    PQclear(result_);
-    result_ = PQgetResult(conn);
-    row_ = 0;
-    const auto status = PQresultStatus(result_);
-    if (status == PGRES_SINGLE_TUPLE) return true;
-    // The end: the last result, then nothing.
-    std::string error;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        const char* tuples = PQcmdTuples(result_);
-        changes_ = *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
-    } else {
-        error = db_.ErrorText(result_);
+    if (PQntuples(result_) == kStreamBatch) {
+        PgFetch();
+        if (++row_ < PQntuples(result_)) return true;
     }
-    PQclear(result_);
-    result_ = nullptr;
-    while (PGresult* r = PQgetResult(conn)) PQclear(r);
-    running_ = false;
-    if (!error.empty()) throw DatabaseError("step: " + error + " in: " + sql_.substr(0, 80));
+    PgFinish();
     return false;
 }
 

@@ -34,8 +34,8 @@ class Statement {
         return Bind(++next_, value);
     }
 
-    // PostgreSQL: the rows come one at a time as the server sends them, so that a long history is never
-    // held whole. Until the last row is read (or the statement reset) the connection runs no other one.
+    // PostgreSQL: the rows come in batches through a cursor, so that a long history is never held whole.
+    // Until the last row is read (or the statement reset) the connection runs no other streamed one.
     Statement& Streamed() {
         streamed_ = true;
         return *this;
@@ -54,6 +54,8 @@ class Statement {
 
   private:
     void PgStart();
+    void PgFetch();
+    void PgFinish();
     void PgAbandon() noexcept;
     void PgParameter(int index, std::optional<std::string> value);
 
@@ -61,14 +63,15 @@ class Statement {
     std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
     int next_ = 0;
-    // PostgreSQL: the parameters as texts (none for NULL), the result that holds the row at hand and
-    // whether (streamed) rows are still coming.
+    // PostgreSQL: the parameters as texts (none for NULL), the result that holds the row at hand, whether
+    // (streamed) rows are still coming and whether the statement opened the transaction its cursor needs.
     std::vector<std::optional<std::string>> params_;
     bool streamed_ = false;
     PGresult* result_ = nullptr;
     int row_ = -1;
     bool started_ = false;
     bool running_ = false;
+    bool ownTransaction_ = false;
     std::int64_t changes_ = 0;
 };
 

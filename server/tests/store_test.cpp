@@ -15,6 +15,7 @@
 #include "schema.h"
 #include "statement.h"
 #include "tempdir.h"
+#include "transaction.h"
 #include "updatehttpserver.h"
 
 using namespace server;
@@ -162,6 +163,41 @@ TEST_P(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClients
                     "c.customer_id = orders.customer_id AND c.name = orders.d_name AND "
                     "c.phone1 = orders.d_phone), '')"),
               0);
+}
+
+// Long enough to come in several batches from PostgreSQL's cursor; one left half way leaves the connection
+// ready for the next statement.
+TEST_P(StoreTest, AHistoryOfThousandsOfRowsComesWholeInOrderAndMayBeLeftHalfWay) {
+    constexpr int kOrders = 4500;
+    OrderBook book(*db_);
+    {
+        Transaction tx(*db_);
+        NewOrder o;
+        o.customerId = 2;
+        o.userId = 4;
+        for (int i = 0; i < kOrders; ++i) {
+            o.acceptedAt = now_ + i % 1000;
+            o.fee = i;
+            book.Insert(o);
+        }
+        tx.Commit();
+    }
+    auto read = [&](int stopAt) {
+        int rows = 0;
+        std::string last = "9999";
+        bool ordered = true;
+        book.History(2, now_, now_ + 1000, [&](const HistoryView& r) {
+            ordered = ordered && std::string(r[0]) <= last;
+            last = std::string(r[0]);
+            return ++rows != stopAt;
+        });
+        EXPECT_TRUE(ordered);
+        return rows;
+    };
+    EXPECT_EQ(read(0), kOrders);
+    EXPECT_EQ(read(2500), 2500);
+    EXPECT_EQ(OrderBook(*db_).CountOrders(), database_->Number("SELECT count(*) FROM orders"));
+    EXPECT_EQ(read(0), kOrders);
 }
 
 // On PostgreSQL one connection among all processes moves orders on; when it ends, another takes over.
