@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,12 +23,21 @@ bool IsPostgresUrl(std::string_view target) {
 
 std::string DisplayTarget(std::string_view target) {
     if (!IsPostgresUrl(target)) return std::string(target);
-    const auto scheme = target.find("://") + 3;
-    const auto at = target.find('@', scheme);
-    const auto colon = target.find(':', scheme);
-    if (at == std::string_view::npos || colon == std::string_view::npos || colon > at)
-        return std::string(target);
-    return std::string(target.substr(0, colon)) + ":****" + std::string(target.substr(at));
+    std::string out(target);
+    // user:password@ before the host, and a password=... among the settings after the '?'.
+    const auto scheme = out.find("://") + 3;
+    const auto at = out.find('@', scheme);
+    const auto colon = out.find(':', scheme);
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+        out = out.substr(0, colon) + ":****" + out.substr(at);
+    const auto query = out.find('?');
+    for (auto p = out.find("password=", query); query != std::string::npos && p != std::string::npos;
+         p = out.find("password=", p + 1)) {
+        const auto value = p + 9;
+        const auto end = std::min(out.find('&', value), out.size());
+        out = out.substr(0, value) + "****" + out.substr(end);
+    }
+    return out;
 }
 
 std::string PostgresParameters(std::string_view sql) {

@@ -339,6 +339,8 @@ TEST(DatabaseTargetTest, TellsTheEnginesApartAndSpellsParametersForPostgres) {
         EXPECT_FALSE(IsPostgresUrl(file)) << file;
     EXPECT_EQ(DisplayTarget("postgresql://u:secret@h:5432/d"), "postgresql://u:****@h:5432/d");
     EXPECT_EQ(DisplayTarget("postgresql://u@h:5432/d"), "postgresql://u@h:5432/d");
+    EXPECT_EQ(DisplayTarget("postgresql://u@h/d?sslmode=require&password=secret&x=1"),
+              "postgresql://u@h/d?sslmode=require&password=****&x=1");
     EXPECT_EQ(DisplayTarget("orders.db"), "orders.db");
     for (auto [sqlite, postgres] :
          {std::pair{"a = ? AND b = ?", "a = $1 AND b = $2"},
