@@ -12,8 +12,8 @@
 namespace server {
 
 void CommitWrite(Database& db, const std::function<void(Database&)>& write) {
-    // A write of one statement commits by itself there, in one round trip; one of several opens its own
-    // Transaction.
+    // On PostgreSQL a write of one statement commits by itself, in one round trip; a write of several
+    // opens its own Transaction.
     if (db.engine() == Engine::Postgres) {
         write(db);
         return;
