@@ -1,8 +1,10 @@
-// Orders committed per second and history rows per second, end to end through ZelvorinNet against a
-// real order-server process on loopback.
+// Orders committed per second and history rows per second, end to end through ZelvorinNet against real
+// order-server processes on loopback, on SQLite and on PostgreSQL (the cluster that ZELVORIN_PG_URL
+// names; without it those figures are skipped).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,6 +26,7 @@
 #include "schema.h"
 #include "serverprocess.h"
 #include "store.h"
+#include "testdatabase.h"
 #include "transaction.h"
 #include "zelvorin_net.h"
 
@@ -37,28 +42,56 @@ std::string DayText(std::time_t t) {
     return buf;
 }
 
-// A work folder with one server on the demo data and one on 100k orders of the demo customer.
+// The work folder, which the library reads the server address from.
+const std::filesystem::path& WorkFolder() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "server-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) return std::filesystem::path();
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+// For one engine: a server on the demo data (and, on PostgreSQL, a second process on the same database)
+// and one on 100k orders of the demo customer. PostgreSQL's databases are made in the cluster that
+// ZELVORIN_PG_URL names (scripts/bench starts one).
 struct Bench {
-    std::filesystem::path dir;
-    ServerProcess orders;
-    ServerProcess history;
+    std::string engine;
+    std::unique_ptr<TestDatabase> ordersDb, historyDb;
+    ServerProcess orders, second, history;
+    std::string error;
     bool ok = false;
 
-    Bench() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "server-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        dir = pattern;
-        PrepareHistory((dir / "history.db").string());
-        ok = orders.Start(ORDER_SERVER_BIN, (dir / "orders.db").string()) &&
-             history.Start(ORDER_SERVER_BIN, (dir / "history.db").string());
-        // The library reads the server address from the working folder.
-        ok = ok && ::chdir(dir.c_str()) == 0;
+    explicit Bench(std::string engineName) : engine(std::move(engineName)) {
+        const auto& dir = WorkFolder();
+        if (dir.empty()) {
+            error = "no work folder";
+            return;
+        }
+        std::filesystem::create_directories(dir / engine);
+        ordersDb = std::make_unique<TestDatabase>(engine, (dir / engine / "orders").string());
+        historyDb = std::make_unique<TestDatabase>(engine, (dir / engine / "history").string());
+        std::filesystem::create_directories(dir / engine / "orders");
+        std::filesystem::create_directories(dir / engine / "history");
+        if (ordersDb->target().empty() || historyDb->target().empty()) {
+            error = ordersDb->error() + historyDb->error();
+            return;
+        }
+        try {
+            PrepareHistory(historyDb->target());
+        } catch (const std::exception& e) {
+            error = e.what();
+            return;
+        }
+        ok = orders.Start(ORDER_SERVER_BIN, ordersDb->target()) &&
+             history.Start(ORDER_SERVER_BIN, historyDb->target()) &&
+             (engine != "postgresql" || second.Start(ORDER_SERVER_BIN, ordersDb->target()));
+        if (!ok) error = "server did not start";
     }
     ~Bench() {
         orders.Stop(SIGTERM);
+        second.Stop(SIGTERM);
         history.Stop(SIGTERM);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     static void PrepareHistory(const std::string& path) {
@@ -92,12 +125,26 @@ struct Bench {
             "2400, (rider_no, rider_name, rider_phone) = (SELECT rider_no, name, phone FROM riders ORDER "
             "BY rider_no LIMIT 1)");
         tx.Commit();
+        if (db.engine() == server::Engine::Postgres) db.Exec("ANALYZE");
     }
 };
 
-Bench& TheBench() {
-    static Bench bench;
-    return bench;
+std::mutex benchMutex;
+std::map<std::string, std::unique_ptr<Bench>> benches;
+
+Bench& TheBench(const std::string& engine) {
+    std::lock_guard lock(benchMutex);
+    auto& bench = benches[engine];
+    if (!bench) bench = std::make_unique<Bench>(engine);
+    return *bench;
+}
+
+// Every server process is stopped, every database dropped and the work folder removed.
+void StopBenches() {
+    std::lock_guard lock(benchMutex);
+    benches.clear();
+    std::error_code ec;
+    if (!WorkFolder().empty()) std::filesystem::remove_all(WorkFolder(), ec);
 }
 
 void PointAt(int port) {
@@ -136,13 +183,14 @@ NetPacket MakePacket(std::uint16_t code, const std::string& text) {
     return p;
 }
 
-void BM_OrdersCommitted(benchmark::State& state) {
-    Bench& bench = TheBench();
+// `processes` 2: the clients are shared out over two server processes on one database.
+void OrdersCommitted(benchmark::State& state, const std::string& engine, int processes) {
+    Bench& bench = TheBench(engine);
     if (!bench.ok) {
-        state.SkipWithError("server did not start");
+        state.SkipWithError(bench.error.c_str());
         return;
     }
-    Client c(bench.orders.port());
+    Client c(processes == 2 && state.thread_index() % 2 ? bench.second.port() : bench.orders.port());
     if (!c.handle) {
         state.SkipWithError("login failed");
         return;
@@ -166,7 +214,6 @@ void BM_OrdersCommitted(benchmark::State& state) {
     if (failed) state.SkipWithError("an order was refused");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OrdersCommitted)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 
 class HistoryTarget {
   public:
@@ -210,10 +257,10 @@ class HistoryTarget {
     std::int64_t rows_ = 0;
 };
 
-void BM_HistoryRows(benchmark::State& state) {
-    Bench& bench = TheBench();
+void HistoryRows(benchmark::State& state, const std::string& engine) {
+    Bench& bench = TheBench(engine);
     if (!bench.ok) {
-        state.SkipWithError("server did not start");
+        state.SkipWithError(bench.error.c_str());
         return;
     }
     Client c(bench.history.port());
@@ -241,9 +288,8 @@ void BM_HistoryRows(benchmark::State& state) {
     std::free(request.data);
     state.SetItemsProcessed(rows);
 }
-BENCHMARK(BM_HistoryRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Keeps the rates of the runs it prints, for the target lines after the table.
+// Keeps the rates of the runs it prints, for the figures after the table.
 class RateKeeper final : public benchmark::ConsoleReporter {
   public:
     RateKeeper() : ConsoleReporter(OO_None) {}
@@ -252,19 +298,31 @@ class RateKeeper final : public benchmark::ConsoleReporter {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             auto items = run.counters.find("items_per_second");
             if (items == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
-            if (name.rfind("BM_OrdersCommitted", 0) == 0)
-                (run.threads == 1 ? orders1 : orders8) = items->second.value;
-            else if (name.rfind("BM_HistoryRows", 0) == 0)
-                historyRows = items->second.value;
+            // "Orders/sqlite/min_time:2.000/real_time/threads:8": the name as registered, then the settings.
+            std::string name = run.benchmark_name();
+            name = name.substr(0, std::min(name.find("/min_time"), name.find("/real_time")));
+            rates[name + "/" + std::to_string(run.threads)] = items->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double orders1 = 0, orders8 = 0, historyRows = 0;
+    double Rate(const std::string& name, int threads) const {
+        auto it = rates.find(name + "/" + std::to_string(threads));
+        return it == rates.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> rates;
 };
 
 const char* Verdict(bool met) {
     return met ? "met" : "NOT met";
+}
+
+std::string Figure(double rate) {
+    char buf[32];
+    if (rate > 0)
+        std::snprintf(buf, sizeof buf, "%12.0f", rate);
+    else
+        std::snprintf(buf, sizeof buf, "%12s", "-");
+    return buf;
 }
 
 }  // namespace
@@ -272,17 +330,48 @@ const char* Verdict(bool met) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (std::string engine : {"sqlite", "postgresql"}) {
+        benchmark::RegisterBenchmark(("Orders/" + engine).c_str(), OrdersCommitted, engine, 1)
+            ->Threads(1)
+            ->Threads(8)
+            ->UseRealTime()
+            ->MinTime(2.0);
+        if (engine == "postgresql")
+            benchmark::RegisterBenchmark(("OrdersOnTwoProcesses/" + engine).c_str(), OrdersCommitted, engine,
+                                         2)
+                ->Threads(8)
+                ->UseRealTime()
+                ->MinTime(2.0);
+        benchmark::RegisterBenchmark(("HistoryRows/" + engine).c_str(), HistoryRows, engine)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
+    }
     RateKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (reporter.orders1 > 0) std::printf("orders committed per second, 1 client: %.0f\n", reporter.orders1);
-    if (reporter.orders1 > 0 && reporter.orders8 > 0)
+    StopBenches();
+
+    std::printf("\n%-52s %12s %12s\n", "", "sqlite", "postgresql");
+    auto line = [&](const char* what, const std::string& name, int threads) {
+        std::printf("%-52s %s %s\n", what, Figure(reporter.Rate(name + "/sqlite", threads)).c_str(),
+                    Figure(reporter.Rate(name + "/postgresql", threads)).c_str());
+    };
+    line("orders committed per second, 1 client", "Orders", 1);
+    line("orders committed per second, 8 clients", "Orders", 8);
+    line("orders committed per second, 8 clients, 2 processes", "OrdersOnTwoProcesses", 8);
+    line("history rows per second, end to end", "HistoryRows", 1);
+    std::printf("\n");
+
+    const double orders1 = reporter.Rate("Orders/sqlite", 1), orders8 = reporter.Rate("Orders/sqlite", 8);
+    const double historyRows = reporter.Rate("HistoryRows/sqlite", 1);
+    if (orders1 > 0) std::printf("orders committed per second, 1 client: %.0f\n", orders1);
+    if (orders1 > 0 && orders8 > 0)
         std::printf(
             "orders committed per second, 8 clients: %.0f = %.2fx the 1-client rate (target >= 5x): %s\n",
-            reporter.orders8, reporter.orders8 / reporter.orders1,
-            Verdict(reporter.orders8 >= 5 * reporter.orders1));
-    if (reporter.historyRows > 0)
-        std::printf("history rows per second, end to end: %.0f (target >= 1000000): %s\n",
-                    reporter.historyRows, Verdict(reporter.historyRows >= 1e6));
+            orders8, orders8 / orders1, Verdict(orders8 >= 5 * orders1));
+    if (historyRows > 0)
+        std::printf("history rows per second, end to end: %.0f (target >= 1000000): %s\n", historyRows,
+                    Verdict(historyRows >= 1e6));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -61,8 +62,8 @@ void Connection::Run() {
         LogLine(peer_ + " left before the greeting");
         return;
     }
-    Database db(settings_.dbPath);
-    RequestRouter router(db, settings_.services);
+    std::unique_ptr<Database> own;
+    if (!settings_.pool) own = std::make_unique<Database>(settings_.dbPath);
     std::vector<char> body;
     for (;;) {
         protocol::HeaderBytes raw;
@@ -106,6 +107,9 @@ void Connection::Run() {
             return sent;
         };
         std::uint8_t status = 0;
+        std::optional<DatabasePool::Lease> lease;
+        if (!own) lease.emplace(settings_.pool->Take());
+        RequestRouter router(own ? *own : **lease, settings_.services);
         Outcome outcome =
             router.Handle(state, header.type, std::string_view(body.data(), body.size()), sink, status);
         std::string line = peer_ + " type " + std::to_string(header.type) + " status " + StatusText(status);

@@ -2,8 +2,10 @@
 // One client connection: the greeting, then frames until the peer leaves, sends something we do not
 // accept, or the server stops.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "databasepool.h"
 #include "requestrouter.h"
 
 namespace server {
@@ -15,6 +17,9 @@ inline constexpr std::uint32_t kMaxRequestBody = 256u * 1024u;
 
 struct ConnectionSettings {
     std::string dbPath;
+    // PostgreSQL: the process's connections, which every request takes one of. SQLite: none, each
+    // client connection opens the file for itself.
+    std::shared_ptr<DatabasePool> pool;
     std::string clientVersion;
     ServiceSettings services;
     int idleSeconds = 1800;

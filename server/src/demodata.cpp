@@ -252,7 +252,7 @@ class Seeder {
             "user_name, phone, ext, fax, mobile, payment_name, email, place_code, place_x, place_y, "
             "area1, area2, area3, display, address, memo, bank_code, account_no, holder, sms_dispatch, "
             "sms_ad) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, 'Y', 'N')");
+            "?, 'Y', 'N') RETURNING id");
         std::string address = p.area1 + " " + p.area2 + " " + p.area3 + " " + std::to_string(100 + Pick(900));
         address += "-" + std::to_string(1 + Pick(40)) + " " + company + "빌딩 ";
         address += std::to_string(2 + Pick(12)) + "층";
@@ -266,9 +266,10 @@ class Seeder {
         st.Next(p.code).Next(Coord(p.lon)).Next(Coord(p.lat));
         st.Next(p.area1).Next(p.area2).Next(p.area3).Next(p.display).Next(address);
         st.Next("정문 경비실에 맡겨 주세요").Next("4").Next(accountNo);
-        st.Next(name).Run();
-        users_.push_back(
-            {sqlite3_last_insert_rowid(db_.handle()), customer, name, dept, company, placeIndex});
+        st.Next(name);
+        std::int64_t id = 0;
+        while (st.Step()) id = st.Int(0);
+        users_.push_back({id, customer, name, dept, company, placeIndex});
     }
 
     void Riders() {

@@ -11,6 +11,16 @@
 
 namespace server {
 
+void CommitWrite(Database& db, const std::function<void(Database&)>& write) {
+    // On PostgreSQL a write of one statement commits by itself, in one round trip; a write of several
+    // opens its own Transaction.
+    if (db.engine() == Engine::Postgres) {
+        write(db);
+        return;
+    }
+    GroupCommit::For(db).Run(db, write);
+}
+
 GroupCommit& GroupCommit::For(Database& db) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<GroupCommit>> shared;

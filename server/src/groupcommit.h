@@ -18,6 +18,11 @@
 
 namespace server {
 
+// Runs the write and returns once its commit is durable. On SQLite it joins the group commit of its
+// file; PostgreSQL groups concurrent commits into one flush of its log by itself (commit_delay), across
+// every process of the database, so there the write commits on the caller's connection.
+void CommitWrite(Database& db, const std::function<void(Database&)>& write);
+
 class GroupCommit {
   public:
     // The one of this process for the database the connection has open: its writers meet here. (A

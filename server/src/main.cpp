@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database.h"
+#include "databasepool.h"
 #include "dispatcher.h"
 #include "log.h"
 #include "options.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
 
     ConnectionSettings settings;
     settings.dbPath = options->db;
+    if (IsPostgresUrl(options->db))
+        settings.pool = std::make_shared<DatabasePool>(options->db, options->dbConnections);
     settings.clientVersion = options->clientVersion;
     settings.services.partRows = options->partRows;
     settings.services.now = now;
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     dispatcher.Start();
     std::thread acceptor([&orders] { orders.Run(); });
     LogLine("order-server ready on " + options->listen + ":" + std::to_string(orders.port()) + ", database " +
-            options->db);
+            DisplayTarget(options->db));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

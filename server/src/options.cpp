@@ -20,8 +20,12 @@ const char* UsageText() {
     return "usage: order-server [options]\n"
            "  --port N             TCP port of the order protocol (default 7531; 0 picks a free one)\n"
            "  --listen ADDR        IPv4 address to listen on (default 127.0.0.1)\n"
-           "  --db FILE            SQLite database; created with demo data when new, brought to this\n"
-           "                       server's schema when older (default order-server.db)\n"
+           "  --db FILE|URL        SQLite database file, or PostgreSQL database as\n"
+           "                       postgresql://user@host:port/dbname; given the schema and demo data\n"
+           "                       when it holds none of ours, brought to this server's schema when\n"
+           "                       older (default order-server.db)\n"
+           "  --db-connections N   PostgreSQL connections of this process, shared by its requests\n"
+           "                       (default 10)\n"
            "  --client-version V   client version announced in the greeting (default 14031)\n"
            "  --part-rows N        history rows per reply frame (default 500)\n"
            "  --dispatch-seconds N seconds between the order states 접수, 배차 and 완료 (default 60);\n"
@@ -43,7 +47,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         }
         static constexpr const char* kWithValue[] = {
             "--port",           "--http-port", "--listen",           "--db",
-            "--client-version", "--part-rows", "--dispatch-seconds", "--update-root"};
+            "--client-version", "--part-rows", "--dispatch-seconds", "--update-root",
+            "--db-connections"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), a) == std::end(kWithValue)) {
             error = "unknown option " + a;
             return std::nullopt;
@@ -83,6 +88,12 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             o.dispatchSeconds = n;
+        } else if (a == "--db-connections") {
+            if (!ParseInt(v, 1, 1000, n)) {
+                error = "bad connection count " + v;
+                return std::nullopt;
+            }
+            o.dbConnections = static_cast<std::size_t>(n);
         } else if (a == "--update-root") {
             o.updateRoot = v;
         } else {

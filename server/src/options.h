@@ -13,6 +13,7 @@ struct ServerOptions {
     std::string db = "order-server.db";
     std::string clientVersion = "14031";
     std::size_t partRows = 500;
+    std::size_t dbConnections = 10;
     std::int64_t dispatchSeconds = 60;
     std::string updateRoot;
     int httpPort = 8080;

@@ -91,7 +91,10 @@ const char* StateName(OrderState state) {
 }
 
 std::int64_t OrderBook::Insert(const NewOrder& o) {
-    Transaction tx(db_);
+    // On SQLite the transaction takes the write lock before the insert; PostgreSQL commits the lone
+    // statement by itself, durably, without two more round trips.
+    std::optional<Transaction> tx;
+    if (db_.engine() == Engine::Sqlite) tx.emplace(db_);
     Statement st(
         db_,
         "INSERT INTO orders (customer_id, user_id, accepted_at, state, orderer, dept, phone, mobile, "
@@ -101,7 +104,7 @@ std::int64_t OrderBook::Insert(const NewOrder& o) {
         "payment_name, message, goods_name, remarks, reservation, extra1, extra2, terminal_pickup, "
         "fee, cash, card, o_address, d_address, o_company, d_company, reserved_at) VALUES (?, ?, ?, 0, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING order_no");
     st.Next(o.customerId).Next(o.userId).Next(o.acceptedAt);
     for (const std::string* v : {&o.orderer, &o.dept, &o.phone, &o.mobile}) st.Next(*v);
     for (const OrderPlace* p : {&o.origin, &o.destination})
@@ -115,9 +118,10 @@ std::int64_t OrderBook::Insert(const NewOrder& o) {
     st.Next(o.fee).Next(o.cash).Next(o.card);
     st.Next(o.origin.address).Next(o.destination.address).Next(o.origin.company).Next(o.destination.company);
     st.Next(o.reservedAt);
-    st.Run();
-    std::int64_t orderNo = sqlite3_last_insert_rowid(db_.handle());
-    tx.Commit();
+    // The number comes from the table's sequence, which no two connections of any process share a value of.
+    std::int64_t orderNo = 0;
+    while (st.Step()) orderNo = st.Int(0);
+    if (tx) tx->Commit();
     return orderNo;
 }
 
@@ -142,7 +146,7 @@ void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t
         "d_company, d_display, d_area3, d_address, fee, cash, card, rider_no, rider_name, rider_phone, "
         "message, reservation FROM orders WHERE customer_id = ? AND accepted_at BETWEEN ? AND ? "
         "ORDER BY accepted_at DESC, order_no DESC");
-    st.Bind(1, customerId).Bind(2, from).Bind(3, to);
+    st.Streamed().Bind(1, customerId).Bind(2, from).Bind(3, to);
     // The texts point into the statement's own column buffers; only the computed ones need room.
     HistoryView r;
     LocalTimeText accepted;
@@ -172,6 +176,17 @@ void OrderBook::History(std::int64_t customerId, std::int64_t from, std::int64_t
     }
 }
 
+bool OrderBook::TakeDispatchLead() {
+    if (db_.engine() == Engine::Sqlite) return true;
+    // A session-level lock: it stays with this connection until the connection ends, which a killed
+    // process or a lost network ends too, and the next process that asks gets it.
+    Statement st(db_, "SELECT pg_try_advisory_lock(?)");
+    st.Bind(1, kDispatchLockKey);
+    bool taken = false;
+    while (st.Step()) taken = st.TextView(0) == "t";
+    return taken;
+}
+
 int OrderBook::AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds) {
     std::int64_t due = now - stepSeconds;
     Transaction tx(db_);
@@ -184,8 +199,7 @@ int OrderBook::AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds) {
     {
         Statement done(
             db_, "UPDATE orders SET state = 2, completed_at = ?1 WHERE state = 1 AND dispatched_at <= ?2");
-        done.Bind(1, now).Bind(2, due).Run();
-        changed += sqlite3_changes(db_.handle());
+        changed += static_cast<int>(done.Bind(1, now).Bind(2, due).Run());
     }
     if (!riders.empty()) {
         std::vector<std::int64_t> waiting;

@@ -53,6 +53,9 @@ class LocalTimeText {
     char text_[32] = {};
 };
 
+// The advisory lock of PostgreSQL that the dispatching process holds ("ZLVDISP1" as a number).
+inline constexpr std::int64_t kDispatchLockKey = 0x5a4c564449535031;
+
 class OrderBook {
   public:
     explicit OrderBook(Database& db) : db_(db) {}
@@ -72,6 +75,10 @@ class OrderBook {
     // that are completed. A reserved order counts its age from its reservation time, not from its
     // acceptance. Returns how many orders changed.
     int AdvanceDispatch(std::int64_t now, std::int64_t stepSeconds);
+
+    // Whether this connection may run AdvanceDispatch: on PostgreSQL one connection among all the
+    // processes of a database at a time (the first to ask, until its connection ends); on SQLite always.
+    bool TakeDispatchLead();
 
     OrderState StateOf(std::int64_t orderNo);
     std::int64_t CountOrders();

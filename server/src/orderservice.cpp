@@ -107,11 +107,9 @@ Reply OrderService::Place(const Session& session, std::string_view body, std::in
     o.card = *paymentName == "카드" ? o.fee : 0;
 
     // Committed together with the orders other connections place at the same moment; the reply goes out
-    // only once the commit holding this order is on disk.
+    // only once the commit holding this order is durable.
     std::int64_t orderNo = 0;
-    GroupCommit::For(book_.database()).Run(book_.database(), [&](Database& db) {
-        orderNo = OrderBook(db).Insert(o);
-    });
+    CommitWrite(book_.database(), [&](Database& db) { orderNo = OrderBook(db).Insert(o); });
     return Reply::Success(protocol::BuildRowList({{std::to_string(orderNo)}}));
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// A prepared statement with positional binding (1-based) and column access (0-based).
+// A prepared statement with positional binding (1-based) and column access (0-based), on either engine.
+// The text uses SQLite's "?" and "?N" parameters. On PostgreSQL a statement's rows arrive whole when it
+// first steps, unless it is streamed.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database.h"
 
@@ -30,10 +34,17 @@ class Statement {
         return Bind(++next_, value);
     }
 
+    // PostgreSQL: the rows come in batches through a cursor, so that a long history is never held whole.
+    // Until the last row is read (or the statement reset) the connection runs no other streamed one.
+    Statement& Streamed() {
+        streamed_ = true;
+        return *this;
+    }
+
     // True while a row is ready; false when done.
     bool Step();
-    // Runs a statement that returns no rows.
-    void Run();
+    // Runs a statement to its end; returns the rows it changed.
+    std::int64_t Run();
     void Reset();
 
     std::string Text(int column) const;
@@ -42,10 +53,26 @@ class Statement {
     double Real(int column) const;
 
   private:
+    void PgStart();
+    void PgFetch();
+    void PgFinish();
+    void PgAbandon() noexcept;
+    void PgParameter(int index, std::optional<std::string> value);
+
     Database& db_;
     std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
     int next_ = 0;
+    // PostgreSQL: the parameters as texts (none for NULL), the result that holds the row at hand, whether
+    // (streamed) rows are still coming and whether the statement opened the transaction its cursor needs.
+    std::vector<std::optional<std::string>> params_;
+    bool streamed_ = false;
+    PGresult* result_ = nullptr;
+    int row_ = -1;
+    bool started_ = false;
+    bool running_ = false;
+    bool ownTransaction_ = false;
+    std::int64_t changes_ = 0;
 };
 
 }  // namespace server

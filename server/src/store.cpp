@@ -68,8 +68,13 @@ std::optional<UserRecord> Store::UserById(std::int64_t id) {
 }
 
 std::vector<std::array<std::string, 2>> Store::CodeTable(std::string_view service) {
-    Statement st(db_,
-                 "SELECT code, name FROM code_tables WHERE service = ? ORDER BY CAST(code AS INTEGER), code");
+    // SQLite reads a code's leading digits as its number (none: 0); PostgreSQL refuses to cast a text
+    // that is not wholly a number, so there the digits are cut out first.
+    Statement st(
+        db_, db_.engine() == Engine::Sqlite
+                 ? "SELECT code, name FROM code_tables WHERE service = ? ORDER BY CAST(code AS INTEGER), code"
+                 : "SELECT code, name FROM code_tables WHERE service = ? "
+                   "ORDER BY COALESCE(CAST(substring(code FROM '^[0-9]{1,18}') AS BIGINT), 0), code");
     st.Bind(1, service);
     std::vector<std::array<std::string, 2>> rows;
     while (st.Step()) rows.push_back({st.Text(0), st.Text(1)});
@@ -91,10 +96,13 @@ std::optional<Place> Store::FindPlace(std::string_view code) {
 }
 
 std::vector<Place> Store::SearchPlaces(std::string_view text, int limit) {
-    Statement st(db_, std::string("SELECT ") + kPlaceColumns +
-                          "WHERE area3 LIKE ?1 ESCAPE '\\' OR display LIKE ?1 ESCAPE '\\' "
-                          "OR detail LIKE ?1 ESCAPE '\\' OR area2 LIKE ?1 ESCAPE '\\' "
-                          "ORDER BY (display = ?2 OR detail = ?2) DESC, area2, area3, poi_id LIMIT ?3");
+    // SQLite's LIKE ignores the case of ASCII letters; PostgreSQL's ILIKE does the same on our columns,
+    // whose "C" collation knows the case of no other letter.
+    const std::string like = db_.engine() == Engine::Sqlite ? " LIKE " : " ILIKE ";
+    Statement st(
+        db_, std::string("SELECT ") + kPlaceColumns + "WHERE area3" + like + "?1 ESCAPE '\\' OR display" +
+                 like + "?1 ESCAPE '\\' OR detail" + like + "?1 ESCAPE '\\' OR area2" + like +
+                 "?1 ESCAPE '\\' ORDER BY (display = ?2 OR detail = ?2) DESC, area2, area3, poi_id LIMIT ?3");
     st.Bind(1, LikePattern(text)).Bind(2, text).Bind(3, limit);
     std::vector<Place> out;
     while (st.Step()) out.push_back(ReadPlace(st));

@@ -15,14 +15,20 @@ std::unique_lock<std::mutex> LockWriters() {
 }
 
 Transaction::Transaction(Database& db) : db_(db) {
-    if (!sqlite3_get_autocommit(db_.handle())) return;
-    lock_ = LockWriters();
-    db_.Step("BEGIN IMMEDIATE");
+    if (db_.InTransaction()) return;
+    // PostgreSQL lets writers of many processes run at once and holds each row a writer changes on its
+    // own; a lock of this process would only hold its writers off each other.
+    if (db_.engine() == Engine::Postgres) {
+        db_.Step("BEGIN");
+    } else {
+        lock_ = LockWriters();
+        db_.Step("BEGIN IMMEDIATE");
+    }
     open_ = true;
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) db_.Rollback();
 }
 
 void Transaction::Commit() {
@@ -32,13 +38,15 @@ void Transaction::Commit() {
 }
 
 ReadTransaction::ReadTransaction(Database& db) : db_(db) {
-    if (!sqlite3_get_autocommit(db_.handle())) return;
+    // PostgreSQL keeps no page cache of a connection to fill, and each lookup is one indexed read of
+    // tables orders never change: two more round trips would buy nothing there.
+    if (db_.engine() == Engine::Postgres || db_.InTransaction()) return;
     db_.Step("BEGIN");
     open_ = true;
 }
 
 ReadTransaction::~ReadTransaction() {
-    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) db_.Rollback();
 }
 
 void ReadTransaction::End() {

@@ -5,9 +5,10 @@
 
 namespace server {
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back when left without Commit(). Writers of this process queue on
-// a mutex instead of SQLite's sleeping busy handler, which would stall concurrent order commits for
-// milliseconds at a time. Inside an open transaction it does nothing, so store operations compose.
+// BEGIN (IMMEDIATE on SQLite) ... COMMIT; rolls back when left without Commit(). On SQLite writers of
+// this process queue on a mutex instead of SQLite's sleeping busy handler, which would stall concurrent
+// order commits for milliseconds at a time; PostgreSQL locks the rows a writer changes by itself. Inside
+// an open transaction it does nothing, so store operations compose.
 // Holds off the other writers of this process (a group commit takes this around its own transaction).
 std::unique_lock<std::mutex> LockWriters();
 

@@ -1,6 +1,5 @@
 // The order server through the real client library, as the client program uses it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,7 +77,7 @@ class Recorder {
     std::vector<Entry> entries_;
 };
 
-class EndToEndTest : public ServerFixture {
+class EndToEndTest : public OnEachEngine<ServerFixture> {
   protected:
     void SetUp() override {
         ServerFixture::SetUp();
@@ -156,15 +155,8 @@ class EndToEndTest : public ServerFixture {
     }
 
     std::int64_t OrdersInDb(int customer) {
-        sqlite3* db = nullptr;
-        sqlite3_open(dir_.file("orders.db").c_str(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM orders WHERE customer_id = ?", -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, customer);
-        std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return n;
+        return database_->Number("SELECT count(*) FROM orders WHERE customer_id = " +
+                                 std::to_string(customer));
     }
 
     std::string oldCwd_;
@@ -172,7 +164,7 @@ class EndToEndTest : public ServerFixture {
     SessionRecord session_{};
 };
 
-TEST_F(EndToEndTest, LoginFillsTheSessionOrReportsTheServersText) {
+TEST_P(EndToEndTest, LoginFillsTheSessionOrReportsTheServersText) {
     EXPECT_EQ(Connect("1000", "demo", "wrong"), 0);
     EXPECT_EQ(net_GetErrorNo(handle_), NET_ERR_LOGIN_REFUSED);
     EXPECT_EQ(platform::Cp949ToUtf8(net_GetErrorMsg(handle_)), "아이디 또는 비밀번호가 올바르지 않습니다.");
@@ -193,7 +185,7 @@ TEST_F(EndToEndTest, LoginFillsTheSessionOrReportsTheServersText) {
     EXPECT_FALSE(Field(15).empty());
 }
 
-TEST_F(EndToEndTest, EveryServiceAnswersInItsForm) {
+TEST_P(EndToEndTest, EveryServiceAnswersInItsForm) {
     ASSERT_NE(Connect("1000", "demo", "demo1234"), 0);
     auto heads = Heads();
     auto with = [&](std::vector<std::string> tail) {
@@ -248,7 +240,7 @@ TEST_F(EndToEndTest, EveryServiceAnswersInItsForm) {
     }
 }
 
-TEST_F(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
+TEST_P(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
     server_.Stop(SIGTERM);
     StartServer({"--part-rows", "7"});
     PointAt(server_.port());
@@ -293,7 +285,7 @@ TEST_F(EndToEndTest, HistoryArrivesInPartsThroughTheWorker) {
     EXPECT_EQ(next.status, 'S');
 }
 
-TEST_F(EndToEndTest, TheLibraryReconnectsAfterAServerRestart) {
+TEST_P(EndToEndTest, TheLibraryReconnectsAfterAServerRestart) {
     ASSERT_NE(Connect("1000", "demo", "demo1234"), 0);
     ASSERT_EQ(Call(protocol::packet::kBasicData, {Field(1), "186"}).status, 'S');
     server_.Stop(SIGTERM);
@@ -305,7 +297,7 @@ TEST_F(EndToEndTest, TheLibraryReconnectsAfterAServerRestart) {
     EXPECT_EQ(protocol::ParseRowList(r.body).size(), 4u);
 }
 
-TEST_F(EndToEndTest, AForeignRequestIsRefusedWithoutData) {
+TEST_P(EndToEndTest, AForeignRequestIsRefusedWithoutData) {
     ASSERT_NE(Connect("1000", "demo", "demo1234"), 0);
     auto before = OrdersInDb(2);
     auto clients = Call(protocol::packet::kClients, {Field(1), "2000", "30001", ""});
@@ -316,5 +308,7 @@ TEST_F(EndToEndTest, AForeignRequestIsRefusedWithoutData) {
     EXPECT_EQ(history.status, 'X');
     EXPECT_EQ(OrdersInDb(2), before);
 }
+
+INSTANTIATE_FOR_ENGINES(EndToEndTest);
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 namespace {
 
-class ProtocolTest : public ServerFixture {
+class ProtocolTest : public OnEachEngine<ServerFixture> {
   protected:
     // A fresh logged-in connection answers a basic-data request: the server is still serving.
     void ExpectServing() {
@@ -45,7 +45,7 @@ class ProtocolTest : public ServerFixture {
     }
 };
 
-TEST_F(ProtocolTest, GreetingCarriesAFreshChallengeAndTheClientVersion) {
+TEST_P(ProtocolTest, GreetingCarriesAFreshChallengeAndTheClientVersion) {
     RawClient a(server_.port()), b(server_.port());
     std::string ga = a.ReadGreeting(), gb = b.ReadGreeting();
     ASSERT_LE(ga.size(), protocol::kGreetingMax);
@@ -57,7 +57,7 @@ TEST_F(ProtocolTest, GreetingCarriesAFreshChallengeAndTheClientVersion) {
     EXPECT_NE(pa->challenge, pb->challenge);
 }
 
-TEST_F(ProtocolTest, BadFramesCloseOnlyTheirConnection) {
+TEST_P(ProtocolTest, BadFramesCloseOnlyTheirConnection) {
     auto header = [](std::uint8_t type, std::uint32_t length) {
         auto h = protocol::EncodeHeader({type, 0, length});
         return std::string(reinterpret_cast<const char*>(h.data()), h.size());
@@ -113,7 +113,7 @@ TEST_F(ProtocolTest, BadFramesCloseOnlyTheirConnection) {
     EXPECT_EQ(banks->status, 'S');
 }
 
-TEST_F(ProtocolTest, TwoHundredClientsLogInAtOnce) {
+TEST_P(ProtocolTest, TwoHundredClientsLogInAtOnce) {
     constexpr int kClients = 200;
     std::vector<std::unique_ptr<RawClient>> clients;
     std::vector<std::string> challenges;
@@ -138,7 +138,7 @@ TEST_F(ProtocolTest, TwoHundredClientsLogInAtOnce) {
     ExpectServing();
 }
 
-TEST_F(ProtocolTest, AKilledServerLosesNoAcknowledgedOrder) {
+TEST_P(ProtocolTest, AKilledServerLosesNoAcknowledgedOrder) {
     RawClient c(server_.port());
     auto login = c.Login("1000", "demo", "demo1234");
     ASSERT_TRUE(login && login->status == 'S');
@@ -184,7 +184,7 @@ TEST_F(ProtocolTest, AKilledServerLosesNoAcknowledgedOrder) {
     EXPECT_EQ(card, kOrders) << "paid by card";
 }
 
-TEST_F(ProtocolTest, ReplyEchoesTheRequestType) {
+TEST_P(ProtocolTest, ReplyEchoesTheRequestType) {
     RawClient c(server_.port());
     ASSERT_TRUE(c.Login("1000", "demo", "demo1234"));
     ASSERT_TRUE(c.SendFrame(13, protocol::BuildRequest({"C11153", "O96271", platform::Cp949("교대역")})));
@@ -197,7 +197,7 @@ TEST_F(ProtocolTest, ReplyEchoesTheRequestType) {
     EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 6)), "교대역");
 }
 
-TEST_F(ProtocolTest, TextsThatAreNotCp949AreRefusedAndTheServerGoesOnServing) {
+TEST_P(ProtocolTest, TextsThatAreNotCp949AreRefusedAndTheServerGoesOnServing) {
     // A2 E8 is the pair on which the system's CP949 decoder loses its place.
     const std::string bad = "\xA2\xE8\x41";
     {
@@ -220,7 +220,7 @@ TEST_F(ProtocolTest, TextsThatAreNotCp949AreRefusedAndTheServerGoesOnServing) {
     ExpectServing();
 }
 
-TEST_F(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
+TEST_P(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         if (signal != SIGINT) StartServer();
@@ -250,7 +250,7 @@ TEST_F(ProtocolTest, StopSignalsEndTheServerCleanlyAndEveryRequestIsLogged) {
     EXPECT_EQ(count(R"( stopped\n)"), 2) << text;
 }
 
-TEST_F(ProtocolTest, TheLogNeverHoldsAPassword) {
+TEST_P(ProtocolTest, TheLogNeverHoldsAPassword) {
     {
         RawClient c(server_.port());
         auto login = c.Login("1000", "demo", "demo1234");
@@ -274,5 +274,7 @@ TEST_F(ProtocolTest, TheLogNeverHoldsAPassword) {
     for (const char* secret : {"demo1234", "new-secret-77", "other-secret-88"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
 }
+
+INSTANTIATE_FOR_ENGINES(ProtocolTest);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A demo database in a temp folder and a router on it, driven frame by frame in-process.
+// A demo database on the engine of the test's parameter ("sqlite" or "postgresql") and a router on it,
+// driven frame by frame in-process.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -15,8 +16,17 @@
 #include "requestrouter.h"
 #include "schema.h"
 #include "tempdir.h"
+#include "testdatabase.h"
 
-class RouterFixture : public ::testing::Test {
+// A case's name ends in its engine.
+inline std::string EngineName(const ::testing::TestParamInfo<const char*>& param) {
+    return param.param;
+}
+// The engines every store case runs on.
+#define INSTANTIATE_FOR_ENGINES(Fixture) \
+    INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values("sqlite", "postgresql"), EngineName)
+
+class RouterFixture : public ::testing::TestWithParam<const char*> {
   protected:
     // 2024-05-15 12:00 local time: the demo orders fill the two months before it.
     static std::int64_t FixedNow() {
@@ -31,7 +41,9 @@ class RouterFixture : public ::testing::Test {
 
     void SetUp() override {
         now_ = FixedNow();
-        db_ = std::make_unique<server::Database>(dir_.file("orders.db"));
+        database_ = std::make_unique<TestDatabase>(GetParam(), dir_.path().string());
+        ASSERT_FALSE(database_->target().empty()) << database_->error();
+        db_ = std::make_unique<server::Database>(database_->target());
         server::PrepareDatabase(*db_, now_);
         router_ = std::make_unique<server::RequestRouter>(*db_, Settings(3));
     }
@@ -85,7 +97,10 @@ class RouterFixture : public ::testing::Test {
         return {s.session->fields.begin(), s.session->fields.begin() + static_cast<long>(n)};
     }
 
+    bool postgres() const { return std::string_view(GetParam()) == "postgresql"; }
+
     TempDir dir_;
+    std::unique_ptr<TestDatabase> database_;
     std::int64_t now_ = 0;
     std::unique_ptr<server::Database> db_;
     std::unique_ptr<server::RequestRouter> router_;

@@ -74,7 +74,7 @@ class ServicesTest : public RouterFixture {
     }
 };
 
-TEST_F(ServicesTest, LoginAnswersTheSessionOrRefuses) {
+TEST_P(ServicesTest, LoginAnswersTheSessionOrRefuses) {
     struct Case {
         const char* name;
         std::string branch, id, password;
@@ -113,7 +113,7 @@ TEST_F(ServicesTest, LoginAnswersTheSessionOrRefuses) {
     }
 }
 
-TEST_F(ServicesTest, ServiceFramesBeforeLoginAreRefusedAndCloseTheConnection) {
+TEST_P(ServicesTest, ServiceFramesBeforeLoginAreRefusedAndCloseTheConnection) {
     ConnectionState state;
     state.challenge = "Q9W8E7R6T5Y4U3I2";
     auto ex = Send(state, ft::kBasicData, Body({"K0000001", "148"}));
@@ -128,7 +128,7 @@ TEST_F(ServicesTest, ServiceFramesBeforeLoginAreRefusedAndCloseTheConnection) {
     EXPECT_TRUE(logged.session);
 }
 
-TEST_F(ServicesTest, BasicDataTablesAreSortedByNumericCode) {
+TEST_P(ServicesTest, BasicDataTablesAreSortedByNumericCode) {
     auto s = LoggedIn(kDemoLogin);
     for (const char* code : {"148", "186", "187", "188", "190", "191"}) {
         SCOPED_TRACE(code);
@@ -158,7 +158,7 @@ TEST_F(ServicesTest, BasicDataTablesAreSortedByNumericCode) {
     EXPECT_EQ(Send(s, ft::kBasicData, Body({"K0000001", "999"})).status(), 'X');
 }
 
-TEST_F(ServicesTest, ForeignOrMalformedRequestsAreRefusedWithoutData) {
+TEST_P(ServicesTest, ForeignOrMalformedRequestsAreRefusedWithoutData) {
     auto s = LoggedIn(kDemoLogin);
     std::vector<std::string> foreignKey{"K0000004", "1000", "20001"};
     std::vector<std::string> foreignCustomer{"K0000001", "2000", "30001"};
@@ -207,7 +207,7 @@ TEST_F(ServicesTest, ForeignOrMalformedRequestsAreRefusedWithoutData) {
     EXPECT_EQ(CountOrders(), before);
 }
 
-TEST_F(ServicesTest, PlaceSearchMatchesNamesAndTakesWildcardsLiterally) {
+TEST_P(ServicesTest, PlaceSearchMatchesNamesAndTakesWildcardsLiterally) {
     auto s = LoggedIn(kDemoLogin);
     auto ex = Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "강남역"}));
     ASSERT_EQ(ex.status(), 'S');
@@ -225,7 +225,7 @@ TEST_F(ServicesTest, PlaceSearchMatchesNamesAndTakesWildcardsLiterally) {
     EXPECT_EQ(Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "  "})).status(), 'X');
 }
 
-TEST_F(ServicesTest, ClientListAndFeeHaveTheirRowForms) {
+TEST_P(ServicesTest, ClientListAndFeeHaveTheirRowForms) {
     auto s = LoggedIn(kDemoLogin);
     auto clients = Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""}));
     ASSERT_EQ(clients.status(), 'S');
@@ -250,7 +250,7 @@ TEST_F(ServicesTest, ClientListAndFeeHaveTheirRowForms) {
     EXPECT_EQ(unknown.text(), text::kPlaceUnknown);
 }
 
-TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
+TEST_P(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
     auto s = LoggedIn(kDemoLogin);
     now_ += 3600;
     auto order = Order(s);
@@ -281,7 +281,7 @@ TEST_F(ServicesTest, OrderIsStoredAndHeadsTheHistory) {
     EXPECT_EQ(platform::Cp949ToUtf8(rows.field(0, 16)), "정문 앞 뒤쪽 계단");
 }
 
-TEST_F(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
+TEST_P(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
     auto s = LoggedIn(kDemoLogin);
     struct Case {
         std::size_t field;  // numbered from 1
@@ -317,7 +317,7 @@ TEST_F(ServicesTest, InvalidOrdersAreRefusedWithTheReasonAndNotStored) {
     EXPECT_EQ(Send(s, ft::kOrder, Body(cargo)).status(), 'S') << "cargo options go with the cargo truck";
 }
 
-TEST_F(ServicesTest, HistoryComesInPartsNewestFirstAndOnlyTheCustomersOwn) {
+TEST_P(ServicesTest, HistoryComesInPartsNewestFirstAndOnlyTheCustomersOwn) {
     auto demo = LoggedIn(kDemoLogin);
     auto other = LoggedIn(kOtherCustomerLogin);
     auto all = Send(demo, ft::kHistory, Body({"K0000001", "1000", "20001", "240301", "240515"}));
@@ -358,7 +358,7 @@ TEST_F(ServicesTest, HistoryComesInPartsNewestFirstAndOnlyTheCustomersOwn) {
     EXPECT_TRUE(none[0].rows.empty());
 }
 
-TEST_F(ServicesTest, LongHistoryEndsOnItsLastRowAndStopsWhenThePeerGoes) {
+TEST_P(ServicesTest, LongHistoryEndsOnItsLastRowAndStopsWhenThePeerGoes) {
     auto demo = LoggedIn(kDemoLogin);
     const std::string body = Body({"K0000001", "1000", "20001", "240301", "240515"});
     std::size_t total = 0;
@@ -387,7 +387,7 @@ TEST_F(ServicesTest, LongHistoryEndsOnItsLastRowAndStopsWhenThePeerGoes) {
     EXPECT_EQ(Parts(Send(demo, ft::kHistory, body)).size(), total);
 }
 
-TEST_F(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
+TEST_P(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
     auto s = LoggedIn(kDemoLogin);
     std::vector<std::string> f(s.session->fields.begin(), s.session->fields.begin() + 4);
     const auto& cur = s.session->fields;
@@ -418,7 +418,7 @@ TEST_F(ServicesTest, AccountUpdateIsStoredAndAnEmptyPasswordKeepsTheOldOne) {
     }
 }
 
-TEST_F(ServicesTest, LoginReplyHoldsThe28SessionFieldsInTheirOrder) {
+TEST_P(ServicesTest, LoginReplyHoldsThe28SessionFieldsInTheirOrder) {
     ConnectionState state;
     state.challenge = "Q9W8E7R6T5Y4U3I2";
     auto digest = protocol::LoginDigest(state.challenge, "demo", "demo1234");
@@ -463,7 +463,7 @@ TEST_F(ServicesTest, LoginReplyHoldsThe28SessionFieldsInTheirOrder) {
     EXPECT_EQ(at(22).rfind(base->area1 + " " + base->area2 + " " + base->area3 + " ", 0), 0u) << at(22);
 }
 
-TEST_F(ServicesTest, PlaceAndClientRowsCarryTheirColumnsInOrder) {
+TEST_P(ServicesTest, PlaceAndClientRowsCarryTheirColumnsInOrder) {
     auto s = LoggedIn(kDemoLogin);
     Store store(*db_);
     auto places = Rows(Send(s, ft::kPlaceSearch, Body({"C11153", "O96271", "역삼동"})));
@@ -503,7 +503,7 @@ TEST_F(ServicesTest, PlaceAndClientRowsCarryTheirColumnsInOrder) {
     }
 }
 
-TEST_F(ServicesTest, FeeColumnsFollowTheVehicleKindsAndMatchWhatTheOrderCosts) {
+TEST_P(ServicesTest, FeeColumnsFollowTheVehicleKindsAndMatchWhatTheOrderCosts) {
     auto s = LoggedIn(kDemoLogin);
     auto order = Order(s);
     auto quote = Rows(Send(s, ft::kFee, Body({"K0000001", "1000", "20001", order[7], order[18]})));
@@ -529,7 +529,7 @@ TEST_F(ServicesTest, FeeColumnsFollowTheVehicleKindsAndMatchWhatTheOrderCosts) {
     }
 }
 
-TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
+TEST_P(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
     auto s = LoggedIn(kDemoLogin);
     const auto& session = s.session->fields;
     auto order = Order(s);
@@ -579,7 +579,7 @@ TEST_F(ServicesTest, HistoryRowHasThe18ColumnsInOrder) {
     EXPECT_EQ(row[15], rider.Text(1));
 }
 
-TEST_F(ServicesTest, HistoryNamesTheDestinationsCompanyOnlyForAContactOfTheClientBook) {
+TEST_P(ServicesTest, HistoryNamesTheDestinationsCompanyOnlyForAContactOfTheClientBook) {
     auto s = LoggedIn(kDemoLogin);
     const auto clients = Rows(Send(s, ft::kClients, Body({"K0000001", "1000", "20001", ""})));
     ASSERT_GE(clients.size(), 2u);
@@ -619,7 +619,7 @@ TEST_F(ServicesTest, HistoryNamesTheDestinationsCompanyOnlyForAContactOfTheClien
     }
 }
 
-TEST_F(ServicesTest, AReservedOrderIsShownAcceptedUntilItsTimeAndThenMovesOn) {
+TEST_P(ServicesTest, AReservedOrderIsShownAcceptedUntilItsTimeAndThenMovesOn) {
     auto s = LoggedIn(kDemoLogin);
     auto order = Order(s);
     order[36] = "예약 주문";
@@ -646,7 +646,7 @@ TEST_F(ServicesTest, AReservedOrderIsShownAcceptedUntilItsTimeAndThenMovesOn) {
     }
 }
 
-TEST_F(ServicesTest, AccountFieldsLandInTheirSessionFields) {
+TEST_P(ServicesTest, AccountFieldsLandInTheirSessionFields) {
     auto s = LoggedIn(kDemoLogin);
     std::string memo;
     for (int i = 0; i < 255; ++i) memo += "메";
@@ -702,5 +702,102 @@ TEST_F(ServicesTest, AccountFieldsLandInTheirSessionFields) {
     EXPECT_EQ(refused.text(), text::kTooLong);
     EXPECT_EQ(LoggedIn(DemoLogin{"1000", "demo", "newpass1"}).session->fields[22], memo);
 }
+
+INSTANTIATE_FOR_ENGINES(ServicesTest);
+
+// Both engines hold the same demo data and answer every service with the same bytes: the same requests,
+// in the same order, to a router on each.
+TEST(EnginesTest, EveryServiceAnswersWithTheSameBytesOnBothEngines) {
+    struct Side : RouterFixture {
+        using RouterFixture::Body;
+        using RouterFixture::db_;
+        using RouterFixture::LoggedIn;
+        using RouterFixture::Send;
+        explicit Side(const char* engine) : engine_(engine) {}
+        const char* engine_;
+        void TestBody() override {}
+        // The fixture's set-up for an engine that is not a test parameter.
+        void Open() {
+            now_ = FixedNow();
+            database_ = std::make_unique<TestDatabase>(engine_, dir_.path().string());
+            ASSERT_FALSE(database_->target().empty()) << database_->error();
+            db_ = std::make_unique<server::Database>(database_->target());
+            server::PrepareDatabase(*db_, now_);
+            router_ = std::make_unique<server::RequestRouter>(*db_, Settings(40));
+        }
+    };
+    Side sqlite("sqlite"), postgres("postgresql");
+    ASSERT_NO_FATAL_FAILURE(sqlite.Open());
+    ASSERT_NO_FATAL_FAILURE(postgres.Open());
+
+    auto a = sqlite.LoggedIn(kDemoLogin);
+    auto b = postgres.LoggedIn(kDemoLogin);
+    ASSERT_TRUE(a.session && b.session);
+    EXPECT_EQ(a.session->fields, b.session->fields);
+    const auto& f = a.session->fields;
+    auto heads = std::vector<std::string>(f.begin(), f.begin() + 3);
+    auto with = [&](std::vector<std::string> tail) {
+        auto out = heads;
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    Store store(*sqlite.db_);
+    const std::string destination = store.SearchPlaces("강남역", 1).at(0).code;
+    std::vector<std::string> order(43);
+    for (std::size_t i = 0; i < 3; ++i) order[i] = heads[i];
+    order[3] = f[7], order[7] = f[14], order[18] = destination, order[26] = "강남상사";
+    order[29] = "10", order[30] = "1", order[31] = "18804", order[32] = "2", order[33] = "3", order[34] = "1";
+    order[35] = "3", order[39] = "2024-05-15 18:30";
+
+    struct Request {
+        std::uint8_t type;
+        std::vector<std::string> fields;
+    };
+    std::vector<Request> requests;
+    for (const char* table : {"148", "186", "187", "188", "190", "191"})
+        requests.push_back({ft::kBasicData, {f[0], table}});
+    requests.push_back({ft::kBanks, {"G", ""}});
+    for (const char* text : {"역", "강남", "동", "A", "%", "없는곳"})
+        requests.push_back({ft::kPlaceSearch, {"C11153", "O96271", text}});
+    requests.push_back({ft::kClients, with({""})});
+    requests.push_back({ft::kFee, with({f[14], destination})});
+    requests.push_back({ft::kOrder, order});
+    requests.push_back({ft::kOrder, [&] {
+                            auto bad = order;
+                            bad[31] = "1";
+                            return bad;
+                        }()});
+    requests.push_back({ft::kHistory, with({"240301", "240516"})});
+    requests.push_back({ft::kHistory, with({"240515", "240515"})});
+    for (const auto& r : requests) {
+        SCOPED_TRACE(std::to_string(r.type) + " " + (r.fields.size() > 2 ? r.fields[2] : r.fields[1]));
+        auto x = sqlite.Send(a, r.type, Side::Body(r.fields));
+        auto y = postgres.Send(b, r.type, Side::Body(r.fields));
+        ASSERT_EQ(x.replies.size(), y.replies.size());
+        for (std::size_t i = 0; i < x.replies.size(); ++i) {
+            EXPECT_EQ(x.replies[i].status, y.replies[i].status);
+            EXPECT_EQ(x.replies[i].body, y.replies[i].body) << "part " << i + 1;
+        }
+    }
+}
+
+using PostgresTest = RouterFixture;
+
+// The database drops the server's connection (a restart, a network failure): the request that meets it
+// is refused with the server-error text, and the next one is served on a new connection.
+TEST_P(PostgresTest, ALostConnectionRefusesOneRequestAndTheNextIsServed) {
+    auto s = LoggedIn(kDemoLogin);
+    const auto basic = Body({s.session->fields[0], "148"});
+    ASSERT_EQ(Send(s, ft::kBasicData, basic).status(), 'S');
+    ASSERT_TRUE(database_->DropConnections()) << database_->error();
+    auto refused = Send(s, ft::kBasicData, basic);
+    EXPECT_EQ(refused.status(), 'X');
+    EXPECT_EQ(refused.text(), text::kServerError);
+    auto served = Send(s, ft::kBasicData, basic);
+    EXPECT_EQ(served.status(), 'S') << served.text();
+    EXPECT_EQ(served.replies.back().body, Send(s, ft::kBasicData, basic).replies.back().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PostgresTest, ::testing::Values("postgresql"), EngineName);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "schema.h"
 #include "statement.h"
 #include "tempdir.h"
+#include "transaction.h"
 #include "updatehttpserver.h"
 
 using namespace server;
@@ -23,35 +24,49 @@ namespace {
 
 using StoreTest = RouterFixture;
 
-TEST_F(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
+TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     auto orders = OrderBook(*db_).CountOrders();
     EXPECT_GT(orders, 100);
     EXPECT_EQ(db_->UserVersion(), kSchemaVersion);
-    Statement mode(*db_, "PRAGMA journal_mode");
-    ASSERT_TRUE(mode.Step());
-    EXPECT_EQ(mode.Text(0), "wal") << "readers never wait for a committing order";
+    if (!postgres()) {
+        Statement mode(*db_, "PRAGMA journal_mode");
+        ASSERT_TRUE(mode.Step());
+        EXPECT_EQ(mode.Text(0), "wal") << "readers never wait for a committing order";
+    }
     {
-        Database again(dir_.file("orders.db"));
+        Database again(database_->target());
         PrepareDatabase(again, now_ + 86400);
-        EXPECT_EQ(OrderBook(again).CountOrders(), orders) << "demo data only for a new file";
+        EXPECT_EQ(OrderBook(again).CountOrders(), orders) << "demo data only for a new database";
         again.SetUserVersion(kSchemaVersion + 1);
     }
-    Database newer(dir_.file("orders.db"));
+    Database newer(database_->target());
     EXPECT_THROW(PrepareDatabase(newer, now_), DatabaseError);
 }
 
-TEST_F(StoreTest, TheSameSeedGivesTheSameDemoData) {
+// On each engine the same as in a new SQLite file: the demo of either engine shows the same world.
+TEST_P(StoreTest, TheSameSeedGivesTheSameDemoData) {
     TempDir other;
     Database db(other.file("copy.db"));
     PrepareDatabase(db, now_);
     auto digest = [](Database& d) {
-        Statement st(d, "SELECT group_concat(code || display || lon, ',') FROM places");
-        Statement orders(d, "SELECT group_concat(accepted_at || fee || payment_name, ',') FROM orders");
-        st.Step();
-        orders.Step();
-        return st.Text(0) + orders.Text(0);
+        std::string out;
+        Statement places(d, "SELECT poi_id, code, display, lon, lat FROM places ORDER BY poi_id");
+        while (places.Step()) {
+            char coords[64];
+            std::snprintf(coords, sizeof coords, "%.17g %.17g", places.Real(3), places.Real(4));
+            out += std::to_string(places.Int(0)) + places.Text(1) + places.Text(2) + coords + ",";
+        }
+        Statement orders(
+            d,
+            "SELECT order_no, accepted_at, fee, payment_name, d_company, reserved_at FROM orders "
+            "ORDER BY order_no");
+        while (orders.Step())
+            for (int c = 0; c < 6; ++c) out += orders.Text(c) + (c == 5 ? ";" : ",");
+        return out;
     };
-    EXPECT_EQ(digest(db), digest(*db_));
+    const std::string expected = digest(db);
+    EXPECT_GT(expected.size(), 10000u);
+    EXPECT_EQ(digest(*db_), expected);
 }
 
 class DispatchTest : public StoreTest {
@@ -82,7 +97,7 @@ class DispatchTest : public StoreTest {
     }
 };
 
-TEST_F(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
+TEST_P(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
     const std::int64_t plain = Place(std::nullopt);
     const std::int64_t later = Place(now_ + 3600);
     const std::int64_t passed = Place(now_ - 600);  // the user was told and sent it anyway
@@ -111,11 +126,11 @@ TEST_F(DispatchTest, OrdersMoveOnWithTheClockAndAReservedOneOnlyFromItsTime) {
     EXPECT_EQ(st.Int(3), now_ + 3660);
 }
 
-TEST_F(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReachesTheTime) {
+TEST_P(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReachesTheTime) {
     const std::int64_t plain = Place(std::nullopt);
     const std::int64_t reserved = Place(now_ + 3600);
     std::atomic<std::int64_t> clock{now_ + 30};
-    Dispatcher dispatcher(dir_.file("orders.db"), 1, [&clock] { return clock.load(); });
+    Dispatcher dispatcher(database_->target(), 1, [&clock] { return clock.load(); });
     dispatcher.Start();
     // The plain order moving on shows that the dispatcher has been round the orders at this time.
     ASSERT_TRUE(Reaches(plain, OrderState::Dispatched));
@@ -131,7 +146,7 @@ TEST_F(DispatchTest, TheRunningDispatcherHoldsAReservedOrderUntilItsClockReaches
     dispatcher.Stop();
 }
 
-TEST_F(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClientsCompanies) {
+TEST_P(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClientsCompanies) {
     auto count = [this](const std::string& where) {
         Statement st(*db_, "SELECT count(*) FROM orders WHERE " + where);
         return st.Step() ? st.Int(0) : -1;
@@ -150,7 +165,62 @@ TEST_F(StoreTest, DemoOrdersAreReservedAndMovedOnLikeRealOnesAndNameTheirClients
               0);
 }
 
-TEST_F(StoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
+// Long enough to come in several batches from PostgreSQL's cursor; one left half way leaves the connection
+// ready for the next statement.
+TEST_P(StoreTest, AHistoryOfThousandsOfRowsComesWholeInOrderAndMayBeLeftHalfWay) {
+    constexpr int kOrders = 4500;
+    OrderBook book(*db_);
+    {
+        Transaction tx(*db_);
+        NewOrder o;
+        o.customerId = 2;
+        o.userId = 4;
+        for (int i = 0; i < kOrders; ++i) {
+            o.acceptedAt = now_ + i % 1000;
+            o.fee = i;
+            book.Insert(o);
+        }
+        tx.Commit();
+    }
+    auto read = [&](int stopAt) {
+        int rows = 0;
+        std::string last = "9999";
+        bool ordered = true;
+        book.History(2, now_, now_ + 1000, [&](const HistoryView& r) {
+            ordered = ordered && std::string(r[0]) <= last;
+            last = std::string(r[0]);
+            return ++rows != stopAt;
+        });
+        EXPECT_TRUE(ordered);
+        return rows;
+    };
+    EXPECT_EQ(read(0), kOrders);
+    EXPECT_EQ(read(2500), 2500);
+    EXPECT_EQ(OrderBook(*db_).CountOrders(), database_->Number("SELECT count(*) FROM orders"));
+    EXPECT_EQ(read(0), kOrders);
+}
+
+// On PostgreSQL one connection among all processes moves orders on; when it ends, another takes over.
+TEST_P(DispatchTest, OneConnectionLeadsTheDispatchUntilItEnds) {
+    auto first = std::make_unique<Database>(database_->target());
+    Database second(database_->target());
+    EXPECT_TRUE(OrderBook(*first).TakeDispatchLead());
+    EXPECT_TRUE(OrderBook(*first).TakeDispatchLead()) << "the leader keeps leading";
+    EXPECT_EQ(OrderBook(second).TakeDispatchLead(), !postgres()) << "SQLite has no lock to share";
+    first.reset();
+    // The lock goes when the server notices the connection's end, a moment after the close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool taken = OrderBook(second).TakeDispatchLead();
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        taken = OrderBook(second).TakeDispatchLead();
+    }
+    EXPECT_TRUE(taken) << "no take-over within 10 s of the leader's end";
+}
+
+using SqliteStoreTest = RouterFixture;
+
+TEST_P(SqliteStoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
     // A file as the first schema left it: the current one without the columns that came later.
     TempDir old;
     {
@@ -219,6 +289,11 @@ TEST_F(StoreTest, AnOlderDatabaseIsMigratedWithItsOrders) {
     EXPECT_EQ(book.StateOf(waiting), OrderState::Dispatched);
 }
 
+INSTANTIATE_FOR_ENGINES(StoreTest);
+INSTANTIATE_FOR_ENGINES(DispatchTest);
+// Files of the schema versions before PostgreSQL was served.
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteStoreTest, ::testing::Values("sqlite"), EngineName);
+
 TEST(ReservationTimeTest, ReadsTheOrderFormsTextAndNothingElse) {
     for (const char* good : {"2024-05-16 10:30", "2024-02-29 00:00", "2024-12-31 23:59"}) {
         auto at = ReservationTime(good);
@@ -257,11 +332,30 @@ TEST(UpdatePathTest, StaysInsideTheRoot) {
         EXPECT_FALSE(ResolveUpdatePath(root.path(), bad)) << bad;
 }
 
+TEST(DatabaseTargetTest, TellsTheEnginesApartAndSpellsParametersForPostgres) {
+    EXPECT_TRUE(IsPostgresUrl("postgresql://u@h:5432/d"));
+    EXPECT_TRUE(IsPostgresUrl("postgres://u@h/d"));
+    for (const char* file : {"orders.db", "./postgresql:/x.db", "/srv/postgres/orders.db", ""})
+        EXPECT_FALSE(IsPostgresUrl(file)) << file;
+    EXPECT_EQ(DisplayTarget("postgresql://u:secret@h:5432/d"), "postgresql://u:****@h:5432/d");
+    EXPECT_EQ(DisplayTarget("postgresql://u@h:5432/d"), "postgresql://u@h:5432/d");
+    EXPECT_EQ(DisplayTarget("postgresql://u@h/d?sslmode=require&password=secret&x=1"),
+              "postgresql://u@h/d?sslmode=require&password=****&x=1");
+    EXPECT_EQ(DisplayTarget("orders.db"), "orders.db");
+    for (auto [sqlite, postgres] :
+         {std::pair{"a = ? AND b = ?", "a = $1 AND b = $2"},
+          std::pair{"a = ?1 OR b = ?1 LIMIT ?2", "a = $1 OR b = $1 LIMIT $2"},
+          std::pair{"a LIKE ? ESCAPE '\\' AND b = '?'", "a LIKE $1 ESCAPE '\\' AND b = '?'"},
+          std::pair{"c = 'it''s ?' AND d = ?", "c = 'it''s ?' AND d = $1"}})
+        EXPECT_EQ(PostgresParameters(sqlite), postgres) << sqlite;
+}
+
 TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
     std::string error;
-    auto o = ParseOptions({"--port", "0", "--db", "x.db", "--part-rows", "7", "--client-version", "15000",
-                           "--dispatch-seconds", "5", "--update-root", "/srv/u", "--http-port", "0"},
-                          error);
+    auto o = ParseOptions(
+        {"--port", "0", "--db", "x.db", "--part-rows", "7", "--client-version", "15000", "--dispatch-seconds",
+         "5", "--update-root", "/srv/u", "--http-port", "0", "--db-connections", "3"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->port, 0);
     EXPECT_EQ(o->db, "x.db");
@@ -270,6 +364,7 @@ TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
     EXPECT_EQ(o->dispatchSeconds, 5);
     EXPECT_EQ(o->updateRoot, "/srv/u");
     EXPECT_EQ(o->httpPort, 0);
+    EXPECT_EQ(o->dbConnections, 3u);
     EXPECT_EQ(ParseOptions({}, error)->port, 7531);
     EXPECT_TRUE(ParseOptions({"--help"}, error)->help);
     for (auto bad : std::vector<std::vector<std::string>>{{"--port", "70000"},
@@ -277,7 +372,8 @@ TEST(OptionsTest, ParsesValuesAndRejectsBadOnes) {
                                                           {"--part-rows", "0"},
                                                           {"--client-version", std::string(90, '1')},
                                                           {"--bogus", "1"},
-                                                          {"--dispatch-seconds", "x"}})
+                                                          {"--dispatch-seconds", "x"},
+                                                          {"--db-connections", "0"}})
         EXPECT_FALSE(ParseOptions(bad, error)) << bad[0];
     // The message names what is wrong, also for an unknown option at the end of the line.
     for (auto [args, message] :
