@@ -1,6 +1,7 @@
 #include "order/buttongrouprow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,6 +35,7 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
             Select(index);
             emit pressed(index);
         });
+        b->installEventFilter(this);
         buttons_.push_back(b);
         row->addWidget(b);
     }
@@ -43,6 +45,7 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
     more_->setFixedSize(28, 24);
     more_->setAccessibleName(caption + QStringLiteral(" 더 보기"));
     more_->hide();
+    more_->installEventFilter(this);
     connect(more_, &QPushButton::clicked, this, [this] {
         const int index = ChooseFromMore();
         if (index >= 0) {
@@ -64,6 +67,7 @@ void ButtonGroupRow::SetNames(const QStringList& names) {
         buttons_[i]->setAccessibleName(caption_->text() + QLatin1Char(' ') +
                                        (used ? names[static_cast<qsizetype>(i)] : QString()));
         buttons_[i]->setVisible(used);
+        buttons_[i]->setToolTip(QStringLiteral("← →: %1 바꾸기").arg(caption_->text()));
     }
     more_->setVisible(names.size() > static_cast<qsizetype>(kButtonsPerRow));
     Select(selected_);
@@ -80,6 +84,51 @@ void ButtonGroupRow::Select(int index) {
         more_->setFixedWidth(48);
     else
         more_->setFixedWidth(28);
+    KeepOneTabStop();
+}
+
+QPushButton* ButtonGroupRow::ButtonOf(int index) const {
+    if (index < 0 || index >= names_.size()) return nullptr;
+    return index < static_cast<int>(kButtonsPerRow) ? buttons_[static_cast<std::size_t>(index)] : more_;
+}
+
+void ButtonGroupRow::KeepOneTabStop() {
+    QPushButton* stop = ButtonOf(selected_);
+    if (!stop) stop = ButtonOf(0);
+    for (QPushButton* b : buttons_) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    more_->setFocusPolicy(more_ == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void ButtonGroupRow::Move(int step) {
+    const int count = static_cast<int>(names_.size());
+    if (count == 0) return;
+    const int next = selected_ >= 0 && selected_ < count ? ((selected_ + step) % count + count) % count
+                     : step > 0                          ? 0
+                                                         : count - 1;
+    Select(next);
+    emit moved(next);
+    if (QPushButton* b = ButtonOf(next)) b->setFocus(Qt::OtherFocusReason);
+}
+
+bool ButtonGroupRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+                case Qt::Key_Left:
+                case Qt::Key_Up:
+                    Move(-1);
+                    return true;
+                case Qt::Key_Right:
+                case Qt::Key_Down:
+                    Move(1);
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ButtonGroupRow::ChooseFromMore() {

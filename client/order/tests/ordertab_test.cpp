@@ -91,6 +91,7 @@ class OrderTabTest : public testsupport::ScreenFixture {
                                {19, Cp949("강남구")},
                                {20, Cp949("역삼동")},
                                {21, Cp949("역삼역")},
+                               {22, Cp949("서울 강남구 테헤란로 1")},
                                {23, Cp949("비밀메모")}});
         tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}, {"3", "경유"}}));
         tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"},
@@ -216,7 +217,11 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     const QString question = boxes_.shown.at(0).text;
     EXPECT_TRUE(question.startsWith(
         QStringLiteral("다음과 같이 접수하시겠습니까 ?\r   출 발 지 : 역삼동\r   도 착 지 : 서초동\r")));
-    EXPECT_TRUE(question.endsWith(QStringLiteral("   예약시간 : \r   예상요금 : 12,000 원")))
+    // The chosen places by name and address after the written lines, before the fee.
+    EXPECT_TRUE(
+        question.endsWith(QStringLiteral("   예약시간 : \r   출발장소 : 역삼역 (서울 강남구 테헤란로 1)\r"
+                                         "   도착장소 : 교대역 (서울 서초구 서초동)\r"
+                                         "   예상요금 : 12,000 원")))
         << question.toStdString();
 
     boxes_.shown.clear();
@@ -318,7 +323,8 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
     boxes_.answers = {app::BoxAnswer::No};
     tab.OnBnClickedButtonOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원"))) << "its fee line again";
+    EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원")))
+        << "its fee line again";
 }
 
 TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
