@@ -1,6 +1,7 @@
 // The order tab and its dialogs against a scripted server.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/qtmessageboxes.h"
 #include "app/sessionfields.h"
 #include "clients/cpopupcustomermanage.h"
 #include "order/buttongrouprow.h"
@@ -23,6 +26,7 @@
 #include "order/cpopuppoi.h"
 #include "order/cpopupterminalpickup.h"
 #include "order/ctab1order.h"
+#include "order/elidedlabel.h"
 #include "order/orderdraft.h"
 #include "order/pickerpopup.h"
 #include "platform/cp949.h"
@@ -54,6 +58,39 @@ void Type(QWidget* widget, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &press);
     }
+}
+
+// Presses keys where the focus is, as a user does, and counts them; typed characters are counted apart.
+struct Keyboard {
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus for key " << key;
+        ++presses;
+        QTest::keyClick(focus, key, modifiers);
+    }
+    void Type(const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus for " << text.toStdString();
+        order::Type(focus, text);
+        typed += static_cast<int>(text.size());
+    }
+    int presses = 0;
+    int typed = 0;
+};
+
+// The focused control as a screen reader names it.
+std::string Focused() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return "(no focus)";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focus);
+    return (a ? a->text(QAccessible::Name) : focus->accessibleName()).toStdString();
+}
+
+// Shows a window and makes it the active one, as a click on it would.
+bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // The server of these tests: places, fees and clients, and orders answered as `orders` says.
@@ -619,6 +656,196 @@ TEST_F(OrderTabTest, ClientEntryDialogConfirmedUnchangedKeepsThePlace) {
     EXPECT_EQ(record[kPlaceCode], "P200");
     EXPECT_EQ(record[kLongitude], "127.0");
     EXPECT_EQ(record[kMemo], "\xFF");
+}
+
+TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresses) {
+    StartWith();
+    // Real boxes, so that answering the confirmation is a key press too.
+    app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+    app::AppContext context{login_, session_, tables_, real, server_, fonts_, folder_.path()};
+    CTab1Order tab(context, nullptr);
+    tab.resize(410, 550);
+    ASSERT_TRUE(ShowActive(tab));
+    tab.destinationEdit()->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.destinationEdit()->hasFocus(); }));
+
+    Keyboard keys;
+    keys.Type(QStringLiteral("교대역"));
+    OnNextModal<CPopupPOI>([&keys](CPopupPOI* poi) {
+        testsupport::WhenReady(
+            poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
+            [&keys, poi] {
+                EXPECT_EQ(QApplication::focusWidget(), poi->searchEdit());
+                keys.Press(Qt::Key_Down);  // rows by place number: 역삼역 (7), then 교대역 (12)
+                keys.Press(Qt::Key_Return);
+                if (poi->isVisible()) poi->reject();
+            });
+    });
+    keys.Press(Qt::Key_Return);
+    ASSERT_EQ(tab.form().destination[kPlaceCode], "P200");
+    // A desktop gives the window under a closed dialog back its focus; offscreen there is none to do it.
+    ASSERT_TRUE(ShowActive(tab));
+    EXPECT_EQ(Focused(), "도착지") << "back where the search began";
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: 교대역 (서울 서초구 서초동)"));
+
+    keys.Press(Qt::Key_Tab);  // its "+"
+    keys.Press(Qt::Key_Tab);  // 경로구분
+    keys.Press(Qt::Key_Tab);  // 차량종류
+    EXPECT_EQ(Focused(), "차량종류 오토바이");
+    keys.Press(Qt::Key_Right);
+    EXPECT_EQ(Focused(), "차량종류 다마스");
+    keys.Press(Qt::Key_Tab);  // 물품종류
+    keys.Press(Qt::Key_Tab);  // 지불유형, at the session's 카드
+    EXPECT_EQ(Focused(), "지불유형 카드");
+    keys.Press(Qt::Key_Left);
+    keys.Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "전달사항");
+    keys.Type(QStringLiteral("경비실"));
+
+    int toOrder = 0;
+    OnNextModal<QMessageBox>([&](QMessageBox* confirm) {
+        EXPECT_TRUE(confirm->text().startsWith(QStringLiteral("다음과 같이 접수하시겠습니까 ?")))
+            << confirm->text().toStdString();
+        OnNextModal<QMessageBox>([&](QMessageBox* done) {
+            EXPECT_EQ(done->text(), QStringLiteral("접수되었습니다 !!!"));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(done));
+            keys.Press(Qt::Key_Return);
+            if (done->isVisible()) done->reject();
+        });
+        // A box takes the keyboard once the desktop has made it the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(confirm));
+        keys.Press(Qt::Key_Return);  // 예 is the default button
+        toOrder = keys.presses;
+        if (confirm->isVisible()) confirm->reject();
+    });
+    keys.Press(Qt::Key_Return, Qt::ControlModifier);
+
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto fields = protocol::SplitFields(orders[0].body, '\x01');
+    ASSERT_GE(fields.size(), 37u);
+    EXPECT_EQ(fields[18], "P200");
+    EXPECT_EQ(fields[31], "18802") << "다마스";
+    EXPECT_EQ(fields[35], "1") << "현금";
+    EXPECT_EQ(fields[36], Cp949("경비실"));
+    std::cout << "keyboard-only order: " << toOrder << " key presses from 도착지 to 주문하기 (" << keys.typed
+              << " characters typed), " << keys.presses << " with the closing of the success box\n";
+    EXPECT_LT(toOrder, 15);
+}
+
+TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveTheChoice) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    tab.resize(410, 550);
+    ASSERT_TRUE(ShowActive(tab));
+    tab.edit(QStringLiteral("주문자"))->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.edit(QStringLiteral("주문자"))->hasFocus(); }));
+    std::vector<std::string> visited{Focused()};
+    for (int i = 0; i < 30 && visited.back() != "주문하기"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(Focused());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"주문자",
+                                                 "부서명",
+                                                 "전화번호",
+                                                 "핸드폰",
+                                                 "보안메모",
+                                                 "출발지",
+                                                 "출발지 선택",
+                                                 "도착지",
+                                                 "도착지 선택",
+                                                 "경로구분 편도",
+                                                 "차량종류 오토바이",
+                                                 "물품종류 서류",
+                                                 "지불유형 카드",
+                                                 "전달사항",
+                                                 "물품명",
+                                                 "정기배송",
+                                                 "터미널픽업",
+                                                 "기타사항",
+                                                 "예약설정",
+                                                 "거래처 관리",
+                                                 "요금조회",
+                                                 "주문하기"}))
+        << "the reservation's date and time are skipped while they are off";
+
+    // 물품종류 has eight entries: the seventh and eighth are reached on "…", and the arrows wrap.
+    ButtonGroupRow* goods = tab.row(Row::Goods);
+    goods->button(5)->setFocus();
+    goods->button(5)->click();
+    const struct {
+        Qt::Key key;
+        int selected;
+        QPushButton* focused;
+    } steps[] = {{Qt::Key_Right, 6, goods->moreButton()}, {Qt::Key_Down, 7, goods->moreButton()},
+                 {Qt::Key_Right, 0, goods->button(0)},    {Qt::Key_Left, 7, goods->moreButton()},
+                 {Qt::Key_Up, 6, goods->moreButton()},    {Qt::Key_Left, 5, goods->button(5)}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(tab.form().Selected(Row::Goods), step.selected) << "key " << step.key;
+        EXPECT_EQ(QApplication::focusWidget(), step.focused) << "key " << step.key;
+        EXPECT_EQ(goods->moreButton()->isChecked(), step.selected >= 6);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(goods->moreButton()->text(), QStringLiteral("가구…"))
+        << "the entry chosen on \"…\" shows there";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "지불유형 카드") << "Tab leaves the row";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), goods->moreButton()) << "and comes back at its choice";
+
+    // Arrows pass 화물 without its pop-up; Space presses it and opens the pop-up as a click does.
+    ButtonGroupRow* vehicle = tab.row(Row::Vehicle);
+    vehicle->button(2)->setFocus();
+    vehicle->button(2)->click();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
+    bool opened = false;
+    OnNextModal<CPopupFreight>([&opened](CPopupFreight* popup) {
+        opened = true;
+        popup->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return opened; })) << "Space on 화물 opens 차종 선택";
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
+    EXPECT_TRUE(tab.button(QStringLiteral("주문하기"))->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+}
+
+TEST_F(OrderTabTest, PlaceSearchKeepsTheKeyboardInItsEditAndEnterTakesWhatWasFound) {
+    StartWith();
+    CPopupPOI poi(context_, QStringLiteral("교대역"));
+    ASSERT_TRUE(ShowActive(poi));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return poi.listControl()->model()->rowCount() == 2; }))
+        << "the search at opening";
+    ASSERT_EQ(QApplication::focusWidget(), poi.searchEdit());
+    auto highlighted = [&] { return poi.listControl()->currentIndex().row(); };
+    EXPECT_EQ(highlighted(), 0);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), 1);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), 1) << "the last row stays";
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Up);
+    EXPECT_EQ(highlighted(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), poi.searchEdit()) << "the typing stays in the edit";
+    EXPECT_TRUE(poi.listControl()->selectionModel()->isRowSelected(0, {}));
+
+    // A changed text is searched again, however many rows the list holds.
+    Type(poi.searchEdit(), QStringLiteral("앞"));
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), 2u);
+    EXPECT_EQ(poi.result().state, -1);
+    EXPECT_TRUE(poi.isVisible());
+
+    // The text that was searched: Enter takes the highlighted row.
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), 2u) << "no search for a text already searched";
+    EXPECT_EQ(poi.result().state, 0);
+    EXPECT_EQ(poi.result().fields[poi_field::kPlaceCode], "P200");
+    EXPECT_EQ(poi.QDialog::result(), QDialog::Accepted);
 }
 
 }  // namespace
