@@ -49,6 +49,10 @@ const std::string kPlaces =
                          "02-3000", "127.0140", "37.4934"},
                         {"7", "T", "P201", Cp949("서울"), Cp949("강남구"), Cp949("역삼동"), Cp949("역삼역"),
                          "02-3001", "127.0365", "37.5006"}});
+const std::string kClients =
+    ScriptedPeer::Rows({{Cp949("한빛상사"), Cp949("김철수"), Cp949("총무"), "02-700-1000", "", "", "P300",
+                         Cp949("서울"), Cp949("강남구"), Cp949("논현동"), Cp949("논현주민센터"),
+                         Cp949("학동로 12 한빛빌딩 본관 3층 총무팀 사무실"), "127.03", "37.51", ""}});
 const std::string kFees = ScriptedPeer::Rows(
     {{Cp949("역삼역"), Cp949("교대역"), "12000", "20000", "25000", "40000", "9000", "7000"}});
 
@@ -101,6 +105,8 @@ ScriptedPeer::Script Server(PeerReply orders) {
                 return PeerReply{false, 'S', kPlaces};
             case protocol::frametype::kFee:
                 return PeerReply{false, 'S', kFees};
+            case protocol::frametype::kClients:
+                return PeerReply{false, 'S', kClients};
             case protocol::frametype::kOrder:
                 return orders;
             default:
@@ -846,6 +852,84 @@ TEST_F(OrderTabTest, PlaceSearchKeepsTheKeyboardInItsEditAndEnterTakesWhatWasFou
     EXPECT_EQ(poi.result().state, 0);
     EXPECT_EQ(poi.result().fields[poi_field::kPlaceCode], "P200");
     EXPECT_EQ(poi.QDialog::result(), QDialog::Accepted);
+}
+
+TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEdit) {
+    StartWith();
+    const QString kClientLine =
+        QStringLiteral("한빛상사 김철수 (서울 강남구 논현동 학동로 12 한빛빌딩 본관 3층 총무팀 사무실)");
+    auto fresh = std::make_unique<CTab1Order>(context_, nullptr);
+    CTab1Order& tab = *fresh;
+    EXPECT_EQ(tab.placeLine(true)->text(), QStringLiteral("출발: 역삼역 (서울 강남구 테헤란로 1)"))
+        << "the base place";
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: (선택한 장소 없음)"));
+
+    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+        testsupport::WhenReady(
+            book, [book] { return book->listControl()->model()->rowCount() == 1; },
+            [book] {
+                EXPECT_EQ(book->windowTitle(), QStringLiteral("거래처 관리"));
+                book->listControl()->selectRow(0);
+                book->button(QStringLiteral("도착지로"))->click();
+            });
+    });
+    tab.OnCustomerManage();
+    EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("논현동"));
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
+    EXPECT_TRUE(tab.destinationEdit()->toolTip().startsWith(kClientLine));
+
+    // "닫기" in the origin/destination dialog changes nothing, so the line stays.
+    OnNextModal<CPopupCustomerSearch>(
+        [](CPopupCustomerSearch* d) { d->button(QStringLiteral("닫기"))->click(); });
+    tab.OnPickPlace(false);
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
+
+    tab.resize(410, 550);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    EXPECT_TRUE(tab.placeLine(false)->shownText().endsWith(QStringLiteral("…")))
+        << "too long for the tab: cut short, not widening it";
+    EXPECT_EQ(tab.width(), 410);
+
+    boxes_.answers = {app::BoxAnswer::Yes};
+    tab.OnBnClickedButtonOrder();
+    EXPECT_TRUE(
+        boxes_.shown.at(0).text.contains(QStringLiteral("   도착장소 : ") + kClientLine + QLatin1Char('\r')));
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto fields = protocol::SplitFields(orders[0].body, '\x01');
+    ASSERT_GE(fields.size(), 29u);
+    const std::vector<std::string> destination(fields.begin() + 18, fields.begin() + 29);
+    EXPECT_EQ(destination, (std::vector<std::string>{"P300", Cp949("서울"), Cp949("강남구"), Cp949("논현동"),
+                                                     Cp949("논현주민센터"), "127.03", "37.51", "02-700-1000",
+                                                     Cp949("김철수"), Cp949("총무"), ""}))
+        << "the client as the origin/destination dialog would have given it";
+
+    // The origin from the book, then a restart: the draft brings the names back.
+    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+        testsupport::WhenReady(
+            book, [book] { return book->listControl()->model()->rowCount() == 1; },
+            [book] {
+                book->listControl()->selectRow(0);
+                book->button(QStringLiteral("출발지로"))->click();
+            });
+    });
+    tab.OnCustomerManage();
+    EXPECT_EQ(tab.form().origin[kPlaceCode], "P300");
+    tab.SaveDraftNow();
+    fresh.reset();
+    CTab1Order again(context_, nullptr);
+    EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine);
+    app::SetSessionField(session_, 21, Cp949("역삼 본사"));
+    again.RefreshFromSession();
+    EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine)
+        << "a chosen origin does not follow the base place";
+    RemoveDraft(again.DraftPath());
+    CTab1Order base(context_, nullptr);
+    app::SetSessionField(session_, 22, Cp949("서울 강남구 테헤란로 2"));
+    base.RefreshFromSession();
+    EXPECT_EQ(base.placeLine(true)->text(), QStringLiteral("출발: 역삼 본사 (서울 강남구 테헤란로 2)"))
+        << "the base place follows the account tab";
 }
 
 }  // namespace
