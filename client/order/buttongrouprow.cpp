@@ -16,7 +16,8 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
         "QPushButton { border: 1px solid #a9b6c6; border-radius: 3px; background: #f7f9fc; padding: 0 2px; }"
         "QPushButton:hover { background: #e8eef6; }"
         "QPushButton:checked { background: #2f5d8c; border-color: #1f3f60; color: white; font-weight: bold; }"
-        "QPushButton:focus { border-color: #2f5d8c; }"));
+        // The row is reached with Tab at its pressed button: the keyboard's place must show on it too.
+        "QPushButton:focus { border: 2px solid #f2a33a; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
