@@ -100,6 +100,10 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
     originIsBase_ = !app::SessionField(s, 15).empty();
     for (std::size_t r = 0; r < kRowCount; ++r)
         rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
+    // The arrow keys pass 화물 without its options; Space or a click opens them.
+    if (QPushButton* cargo = rows_[static_cast<std::size_t>(Row::Vehicle)]->button(kCargoButton);
+        cargo->isVisibleTo(this))
+        cargo->setToolTip(cargo->toolTip() + QStringLiteral("\nSpace: 차종 선택"));
 
     // What was being typed when the program last ended, for this branch and user.
     if (auto draft = LoadUserDraft(context_.workFolder, std::string(app::SessionField(s, 2)),

@@ -818,6 +818,8 @@ TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveT
     EXPECT_TRUE(testsupport::WaitUntil([&] { return opened; })) << "Space on 화물 opens 차종 선택";
     EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
     EXPECT_TRUE(tab.button(QStringLiteral("주문하기"))->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+    EXPECT_TRUE(vehicle->button(3)->toolTip().contains(QStringLiteral("Space: 차종 선택")));
+    EXPECT_TRUE(vehicle->button(2)->toolTip().contains(QStringLiteral("← →")));
 }
 
 TEST_F(OrderTabTest, PlaceSearchKeepsTheKeyboardInItsEditAndEnterTakesWhatWasFound) {
