@@ -111,9 +111,23 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
         bottom->addWidget(inert);
     }
 
+    feedRow_ = new QWidget(this);
+    auto* feed = new QHBoxLayout(feedRow_);
+    feed->setContentsMargins(0, 0, 0, 0);
+    feed->addStretch(1);
+    feed->addWidget(new QLabel(QStringLiteral("선택한 거래처를 주문의"), feedRow_));
+    toOrigin_ = MakeButton(QStringLiteral("출발지로"), feedRow_);
+    toDestination_ = MakeButton(QStringLiteral("도착지로"), feedRow_);
+    toOrigin_->setToolTip(QStringLiteral("목록에서 고른 거래처를 주문의 출발지로 넣고 창을 닫습니다"));
+    toDestination_->setToolTip(QStringLiteral("목록에서 고른 거래처를 주문의 도착지로 넣고 창을 닫습니다"));
+    feed->addWidget(toOrigin_);
+    feed->addWidget(toDestination_);
+    feedRow_->hide();
+
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addWidget(control_.get(), 1);
+    outer->addWidget(feedRow_);
     outer->addWidget(detailBox_);
     outer->addWidget(bottomRow_);
 
@@ -124,6 +138,11 @@ CPopupCustomerManage::CPopupCustomerManage(app::AppContext& context, Mode mode, 
     connect(exportButton, &QPushButton::clicked, this, &CPopupCustomerManage::ExportList);
     connect(clearButton, &QPushButton::clicked, this, &CPopupCustomerManage::ClearDetails);
     connect(placeButton_, &QPushButton::clicked, this, &CPopupCustomerManage::OnPickPlace);
+    connect(toOrigin_, &QPushButton::clicked, this, [this] { FeedOrder(true); });
+    connect(toDestination_, &QPushButton::clicked, this, [this] { FeedOrder(false); });
+    // Right after the list they act on.
+    setTabOrder(control_.get(), toOrigin_);
+    setTabOrder(toOrigin_, toDestination_);
     connect(control_.get(), &lists::CDefaultReportControl::rowClicked, this,
             &CPopupCustomerManage::ShowDetails);
     connect(control_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -222,6 +241,23 @@ void CPopupCustomerManage::OnPickPlace() {
     place.position = 0;
     chosenPlace_ = place;
     details_[client_field::kDisplayName]->setText(app::FromCp949(chosenPlace_[client_field::kDisplayName]));
+}
+
+void CPopupCustomerManage::SetOrderFeed(OrderFeed feed) {
+    if (mode_ != Mode::Manage) return;
+    orderFeed_ = std::move(feed);
+    feedRow_->setVisible(static_cast<bool>(orderFeed_));
+}
+
+void CPopupCustomerManage::FeedOrder(bool origin) {
+    const QModelIndex current = control_->currentIndex();
+    if (!orderFeed_) return;
+    if (!current.isValid() || static_cast<std::size_t>(current.row()) >= list_.shownCount()) {
+        context_.boxes.Tell(QStringLiteral("목록에서 거래처를 선택하세요."), app::BoxIcon::Information);
+        return;
+    }
+    orderFeed_(origin, EntryOfShownRow(list_, static_cast<std::size_t>(current.row())));
+    accept();
 }
 
 void CPopupCustomerManage::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The client book window: the customer's clients from the server, searchable by company or client
 // name, with one client's details below the list. In select mode a double click (or Enter) on a row
-// picks that client for the caller.
+// picks that client for the caller. Opened from the order form in manage mode, "출발지로" and "도착지로"
+// put the highlighted client into that form and close the window.
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -31,6 +32,8 @@ class CPopupCustomerManage final : public QDialog {
     enum class Mode { Manage = 0, Select = 1 };
     // Finds a place by name for the entry; true when one was chosen.
     using PlaceSearch = std::function<bool(QWidget* parent, ClientEntry& place)>;
+    // Takes a client into an order form as its origin (true) or destination.
+    using OrderFeed = std::function<void(bool origin, const ClientEntry& client)>;
 
     // Select mode fills `pick` when the user double-clicks a row; it must outlive the dialog.
     CPopupCustomerManage(app::AppContext& context, Mode mode, ClientEntry* pick = nullptr,
@@ -48,6 +51,10 @@ class CPopupCustomerManage final : public QDialog {
     // What "+" beside 표시동 opens; without it the button stays disabled.
     void SetPlaceSearch(PlaceSearch search);
     void OnPickPlace();
+    // Shows "출발지로" and "도착지로" (manage mode only), which hand the highlighted client to `feed`.
+    void SetOrderFeed(OrderFeed feed);
+    // "출발지로" / "도착지로": the highlighted client to the feed, and the window closes.
+    void FeedOrder(bool origin);
     const ClientEntry& chosenPlace() const { return chosenPlace_; }
 
     Mode mode() const { return mode_; }
@@ -78,6 +85,10 @@ class CPopupCustomerManage final : public QDialog {
     QLineEdit* search_;
     QGroupBox* detailBox_;
     QWidget* bottomRow_;
+    QWidget* feedRow_;
+    QPushButton* toOrigin_;
+    QPushButton* toDestination_;
+    OrderFeed orderFeed_;
     QPushButton* placeButton_;
     PlaceSearch placeSearch_;
     std::array<QLineEdit*, client_field::kCount> details_{};

@@ -1,6 +1,7 @@
 #include "order/buttongrouprow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,7 +16,8 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
         "QPushButton { border: 1px solid #a9b6c6; border-radius: 3px; background: #f7f9fc; padding: 0 2px; }"
         "QPushButton:hover { background: #e8eef6; }"
         "QPushButton:checked { background: #2f5d8c; border-color: #1f3f60; color: white; font-weight: bold; }"
-        "QPushButton:focus { border-color: #2f5d8c; }"));
+        // The row is reached with Tab at its pressed button: the keyboard's place must show on it too.
+        "QPushButton:focus { border: 2px solid #f2a33a; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
@@ -34,6 +36,7 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
             Select(index);
             emit pressed(index);
         });
+        b->installEventFilter(this);
         buttons_.push_back(b);
         row->addWidget(b);
     }
@@ -43,6 +46,7 @@ ButtonGroupRow::ButtonGroupRow(const QString& caption, QWidget* parent) : QWidge
     more_->setFixedSize(28, 24);
     more_->setAccessibleName(caption + QStringLiteral(" 더 보기"));
     more_->hide();
+    more_->installEventFilter(this);
     connect(more_, &QPushButton::clicked, this, [this] {
         const int index = ChooseFromMore();
         if (index >= 0) {
@@ -64,6 +68,7 @@ void ButtonGroupRow::SetNames(const QStringList& names) {
         buttons_[i]->setAccessibleName(caption_->text() + QLatin1Char(' ') +
                                        (used ? names[static_cast<qsizetype>(i)] : QString()));
         buttons_[i]->setVisible(used);
+        buttons_[i]->setToolTip(QStringLiteral("← →: %1 바꾸기").arg(caption_->text()));
     }
     more_->setVisible(names.size() > static_cast<qsizetype>(kButtonsPerRow));
     Select(selected_);
@@ -80,6 +85,51 @@ void ButtonGroupRow::Select(int index) {
         more_->setFixedWidth(48);
     else
         more_->setFixedWidth(28);
+    KeepOneTabStop();
+}
+
+QPushButton* ButtonGroupRow::ButtonOf(int index) const {
+    if (index < 0 || index >= names_.size()) return nullptr;
+    return index < static_cast<int>(kButtonsPerRow) ? buttons_[static_cast<std::size_t>(index)] : more_;
+}
+
+void ButtonGroupRow::KeepOneTabStop() {
+    QPushButton* stop = ButtonOf(selected_);
+    if (!stop) stop = ButtonOf(0);
+    for (QPushButton* b : buttons_) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    more_->setFocusPolicy(more_ == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void ButtonGroupRow::Move(int step) {
+    const int count = static_cast<int>(names_.size());
+    if (count == 0) return;
+    const int next = selected_ >= 0 && selected_ < count ? ((selected_ + step) % count + count) % count
+                     : step > 0                          ? 0
+                                                         : count - 1;
+    Select(next);
+    emit moved(next);
+    if (QPushButton* b = ButtonOf(next)) b->setFocus(Qt::OtherFocusReason);
+}
+
+bool ButtonGroupRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+                case Qt::Key_Left:
+                case Qt::Key_Up:
+                    Move(-1);
+                    return true;
+                case Qt::Key_Right:
+                case Qt::Key_Down:
+                    Move(1);
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ButtonGroupRow::ChooseFromMore() {

@@ -1,5 +1,6 @@
 #include "order/cpopuppoi.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,9 +23,12 @@ CPopupPOI::CPopupPOI(app::AppContext& context, const QString& searchText, QWidge
     search_ = new QLineEdit(searchText, this);
     search_->setPlaceholderText(QStringLiteral("지명"));
     search_->setAccessibleName(QStringLiteral("지명"));
+    search_->setToolTip(
+        QStringLiteral("Enter: 검색, 검색한 뒤에는 목록에서 고른 지명 선택\n↑ ↓: 목록에서 지명 고르기"));
     label->setBuddy(search_);
     auto* searchButton = new QPushButton(QStringLiteral("검색"), this);
     searchButton->setAutoDefault(false);
+    searchButton->setToolTip(QStringLiteral("검색 (바뀐 지명에서 Enter)"));
     auto* top = new QHBoxLayout;
     top->addWidget(label);
     top->addWidget(search_, 1);
@@ -32,12 +36,14 @@ CPopupPOI::CPopupPOI(app::AppContext& context, const QString& searchText, QWidge
 
     control_ = new CPopupPOIReportControl(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("지명 목록"));
+    control_->setToolTip(QStringLiteral("Enter 또는 더블클릭: 지명 선택"));
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addWidget(control_, 1);
     control_->RestoreLayout(LayoutFile(), kPoiSection);
 
-    connect(search_, &QLineEdit::returnPressed, this, &CPopupPOI::OnSearch);
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::returnPressed, this, &CPopupPOI::OnEnterInSearchEdit);
     connect(searchButton, &QPushButton::clicked, this, &CPopupPOI::OnSearch);
     connect(control_, &lists::CDefaultReportControl::rowActivated, this, &CPopupPOI::Choose);
     resize(480, 360);
@@ -79,6 +85,30 @@ void CPopupPOI::OnSearch() {
     GetPOIListByPlace(*text);
 }
 
+void CPopupPOI::OnEnterInSearchEdit() {
+    const QModelIndex current = control_->currentIndex();
+    if (list_.shownCount() > 0 && current.isValid() && app::ToCp949(search_->text()) == searched_) {
+        Choose(current.row());
+        return;
+    }
+    OnSearch();
+}
+
+bool CPopupPOI::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                           key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        // The list moves its highlight as if it had the focus; the typing stays where it is.
+        if (moves && key->modifiers() == Qt::NoModifier && list_.shownCount() > 0) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(control_, &copy);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool CPopupPOI::GetPOIListByPlace(const std::string& cp949Text) {
     const app::ServiceReply reply =
         context_.service.Call(kPoiMethod, protocol::packet::kPlaceSearch, PoiRequest(cp949Text),
@@ -88,6 +118,7 @@ bool CPopupPOI::GetPOIListByPlace(const std::string& cp949Text) {
     if (reply.Succeeded()) list_.AppendRowList(reply.text);
     control_->Rebuild();
     if (list_.shownCount() > 0) control_->setCurrentIndex(control_->model()->index(0, 2));
+    searched_ = cp949Text;
     return true;
 }
 
@@ -107,10 +138,11 @@ void CPopupPOI::keyPressEvent(QKeyEvent* event) {
 }
 
 bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
-                 QWidget* parent) {
+                 QWidget* parent, PoiRecord* chosen) {
     CPopupPOI dialog(context, text, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
     TakePoi(entry, dialog.result(), caller);
+    if (chosen) *chosen = dialog.result();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // "지명 조회": finds a place by name on the server and hands back the one the user picks with a
-// double click (or Enter on a row). Enter in the search edit searches; Escape closes nothing.
+// double click (or Enter on a row). The keyboard stays in the search edit: Up and Down move through the
+// list, and Enter takes the highlighted row once the list shows what the edit's text found; a changed
+// text (or an empty list) is searched again. Escape closes nothing.
 #include <QDialog>
 
 #include "app/appcontext.h"
@@ -27,8 +29,11 @@ class CPopupPOI final : public QDialog {
 
     // The search the window runs when it opens: only for a text of more than three bytes.
     void SearchAtOpening();
-    // "검색" or Enter in the search edit.
+    // "검색", or Enter in the search edit before its text has been searched.
     void OnSearch();
+    // Enter in the search edit: the highlighted row when the list holds what the edit's text found, else
+    // a search.
+    void OnEnterInSearchEdit();
     // True when the server answered.
     bool GetPOIListByPlace(const std::string& cp949Text);
     void Choose(int shownRow);
@@ -41,6 +46,7 @@ class CPopupPOI final : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::string LayoutFile() const;
@@ -50,12 +56,15 @@ class CPopupPOI final : public QDialog {
     lists::SortState sort_;
     PoiRecord result_;
     bool opened_ = false;
+    // The text (CP949) whose rows the list shows.
+    std::string searched_;
     QLineEdit* search_;
     CPopupPOIReportControl* control_;
 };
 
-// Opens the place search for a caller's entry; true when a place was chosen and taken into it.
+// Opens the place search for a caller's entry; true when a place was chosen and taken into it (and into
+// `chosen` when given).
 bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
-                 QWidget* parent);
+                 QWidget* parent, PoiRecord* chosen = nullptr);
 
 }  // namespace order

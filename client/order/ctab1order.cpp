@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "order/cpopupcustomersearch.h"
 #include "order/cpopuppoi.h"
 #include "order/cpopupterminalpickup.h"
+#include "order/elidedlabel.h"
 #include "order/feeinquiry.h"
 #include "order/orderdraft.h"
 #include "order/pickerpopup.h"
@@ -98,6 +100,10 @@ CTab1Order::CTab1Order(app::AppContext& context, QWidget* parent) : QWidget(pare
     originIsBase_ = !app::SessionField(s, 15).empty();
     for (std::size_t r = 0; r < kRowCount; ++r)
         rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
+    // The arrow keys pass 화물 without its options; Space or a click opens them.
+    if (QPushButton* cargo = rows_[static_cast<std::size_t>(Row::Vehicle)]->button(kCargoButton);
+        cargo->isVisibleTo(this))
+        cargo->setToolTip(cargo->toolTip() + QStringLiteral("\nSpace: 차종 선택"));
 
     // What was being typed when the program last ended, for this branch and user.
     if (auto draft = LoadUserDraft(context_.workFolder, std::string(app::SessionField(s, 2)),
@@ -190,6 +196,13 @@ void CTab1Order::BuildScreen() {
     grid->addWidget(Caption(QStringLiteral("도착지"), destinationEdit_, this), 3, 3);
     grid->addWidget(destinationEdit_, 3, 4);
     grid->addWidget(destinationButton_, 3, 5);
+    // Many places share a 동: the lines say which one was chosen.
+    originLine_ = new ElidedLabel(this);
+    destinationLine_ = new ElidedLabel(this);
+    for (ElidedLabel* line : {originLine_, destinationLine_})
+        line->setStyleSheet(QStringLiteral("color: #3d5a80;"));
+    grid->addWidget(originLine_, 4, 1, 1, 5);
+    grid->addWidget(destinationLine_, 5, 1, 1, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     outer->addLayout(grid);
@@ -201,6 +214,7 @@ void CTab1Order::BuildScreen() {
         const Row row = static_cast<Row>(r);
         connect(rows_[r], &ButtonGroupRow::pressed, this,
                 [this, row](int index) { OnGroupPressed(row, index); });
+        connect(rows_[r], &ButtonGroupRow::moved, this, [this, row](int index) { OnGroupMoved(row, index); });
         outer->addWidget(rows_[r]);
     }
 
@@ -293,6 +307,16 @@ void CTab1Order::BuildScreen() {
     connect(manage, &QPushButton::clicked, this, &CTab1Order::OnCustomerManage);
     connect(fee, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonFeeInquire);
     connect(submit, &QPushButton::clicked, this, &CTab1Order::OnBnClickedButtonOrder);
+    // Anywhere on the tab, without leaving the keyboard; a place edit's own Enter still searches.
+    submit->setToolTip(QStringLiteral("주문하기 (Ctrl+Enter)"));
+    auto* orderKey = new QShortcut(this);
+    orderKey->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    orderKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(orderKey, &QShortcut::activated, submit, &QPushButton::click);
+    // Tab goes the way the eye does: each place edit, then its "+".
+    setTabOrder(originEdit_, originButton_);
+    setTabOrder(originButton_, destinationEdit_);
+    setTabOrder(destinationEdit_, destinationButton_);
     for (QLineEdit* e : {goodsName_, regular_, remarks_, originEdit_, destinationEdit_})
         connect(e, &QLineEdit::textEdited, this, &CTab1Order::ScheduleDraftSave);
     for (std::size_t i = 0; i < kOrdererFields; ++i)
@@ -318,6 +342,25 @@ void CTab1Order::ShowForm() {
         w->setEnabled(form_.reserved);
     time_->setText(form_.reserved ? QString::fromStdString(form_.TimeText()) : QString());
     ShowReservationState();
+    ShowPlaceLines();
+}
+
+void CTab1Order::ShowPlaceLines() {
+    const struct {
+        const PlaceLabel& label;
+        ElidedLabel* line;
+        QLineEdit* edit;
+        QString side;
+    } places[] = {{form_.originPlace, originLine_, originEdit_, QStringLiteral("출발")},
+                  {form_.destinationPlace, destinationLine_, destinationEdit_, QStringLiteral("도착")}};
+    for (const auto& p : places) {
+        const QString text = app::FromCp949(PlaceLabelText(p.label));
+        p.line->SetLine(p.side + QStringLiteral(": ") +
+                        (text.isEmpty() ? QStringLiteral("(선택한 장소 없음)") : text));
+        p.edit->setToolTip(text.isEmpty() ? QStringLiteral("Enter: 지명 검색")
+                                          : text + QStringLiteral("\nEnter: 지명 검색"));
+        p.edit->setAccessibleDescription(text);
+    }
 }
 
 void CTab1Order::ShowReservationState() {
@@ -392,11 +435,20 @@ void CTab1Order::OnGroupPressed(Row row, int index) {
     ScheduleDraftSave();
 }
 
+void CTab1Order::OnGroupMoved(Row row, int index) {
+    form_.Selected(row) = index;
+    ScheduleDraftSave();
+}
+
 void CTab1Order::OnPlaceSearch(bool origin) {
     if (origin) originIsBase_ = false;
     QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
-    SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window());
+    PoiRecord chosen;
+    if (SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window(), &chosen)) {
+        (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfPoi(chosen);
+        ShowPlaceLines();
+    }
     edit->setText(app::FromCp949(entry[kTown]));
     ScheduleDraftSave();
 }
@@ -407,11 +459,28 @@ void CTab1Order::OnPickPlace(bool origin) {
     const int left = window()->frameGeometry().left() + (origin ? 0 : 10);
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
     if (origin) originIsBase_ = false;
+    const clients::ClientEntry before = entry;
     CPopupCustomerSearch dialog(context_,
                                 origin ? CPopupCustomerSearch::kOrigin : CPopupCustomerSearch::kDestination,
                                 entry, left, below.y(), window());
     if (dialog.exec() != QDialog::Accepted) return;
     (origin ? originEdit_ : destinationEdit_)->setText(app::FromCp949(entry[kTown]));
+    // "닫기" accepts without a change: the place shown stays the one chosen before.
+    if (entry.texts != before.texts) {
+        (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfClient(entry);
+        ShowPlaceLines();
+    }
+    ScheduleDraftSave();
+}
+
+void CTab1Order::UseClient(bool origin, const clients::ClientEntry& client) {
+    if (origin) originIsBase_ = false;
+    clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
+    entry = client;
+    entry.position = 0;
+    (origin ? originEdit_ : destinationEdit_)->setText(app::FromCp949(entry[kTown]));
+    (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfClient(entry);
+    ShowPlaceLines();
     ScheduleDraftSave();
 }
 
@@ -421,6 +490,8 @@ void CTab1Order::OnCustomerManage() {
     dialog.SetPlaceSearch([this](QWidget* parent, clients::ClientEntry& place) {
         return SearchPlace(context_, QString(), place, PoiCaller::ClientEntryDialog, parent);
     });
+    dialog.SetOrderFeed(
+        [this](bool origin, const clients::ClientEntry& client) { UseClient(origin, client); });
     dialog.exec();
 }
 
@@ -487,6 +558,8 @@ QString CTab1Order::ConfirmationQuestion() {
     // A reservation restored from a draft, or left open for hours, may already lie in the past.
     if (ReservationHasPassed(form_, std::time(nullptr)))
         text += platform::Cp949("   ※ 예약시간이 이미 지났습니다. 확인하세요.\r");
+    // Which places exactly: the written lines name only their 동.
+    text += PlaceConfirmationLines(form_.originPlace, form_.destinationPlace);
     return app::FromCp949(text + FeeLine());
 }
 
@@ -532,6 +605,8 @@ void CTab1Order::RefreshFromSession() {
     securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
     if (!originIsBase_ || app::SessionField(s, 15).empty()) return;
     TakeBasePlace(form_.origin, s);
+    form_.originPlace = PlaceLabelOfBase(s);
+    ShowPlaceLines();
     // What the user typed over the base place's name stays; only the name the base place put there follows.
     if (originEdit_->text() != baseOriginShown_) return;
     form_.originText = std::string(app::SessionField(s, 21));

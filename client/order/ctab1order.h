@@ -19,6 +19,7 @@ class QTimer;
 namespace order {
 
 class ButtonGroupRow;
+class ElidedLabel;
 
 class CTab1Order final : public QWidget {
     Q_OBJECT
@@ -37,13 +38,19 @@ class CTab1Order final : public QWidget {
     QPushButton* button(const QString& text) const;
     QLabel* idLabel() const { return idLabel_; }
     QLabel* reservationPassedLabel() const { return reservationPassed_; }
+    // The lines under the place edits that name the chosen places.
+    ElidedLabel* placeLine(bool origin) const { return origin ? originLine_ : destinationLine_; }
     std::string DraftPath() const;
 
     // The operations behind the buttons and keys, for the tests and the screens tool.
     void OnGroupPressed(Row row, int index);
+    // The choice of a row moved with the arrow keys: taken without the pop-up a press may open.
+    void OnGroupMoved(Row row, int index);
     void OnPlaceSearch(bool origin);
     void OnPickPlace(bool origin);
     void OnCustomerManage();
+    // Puts a client of the client book into the form as its origin or destination.
+    void UseClient(bool origin, const clients::ClientEntry& client);
     void OnTerminalPickup();
     void OnReserveToggled(bool on);
     void OnReserveTime();
@@ -80,6 +87,8 @@ class CTab1Order final : public QWidget {
     void ShowForm();
     // Shows whether a set reservation lies in the past.
     void ShowReservationState();
+    // The chosen places' names and addresses under the place edits and in their tooltips.
+    void ShowPlaceLines();
     void ScheduleDraftSave();
     // The typed texts into the form; false (after telling the user) when one cannot be sent.
     bool TakeTypedTexts(bool tell);
@@ -103,6 +112,8 @@ class CTab1Order final : public QWidget {
     QLineEdit* destinationEdit_;
     QPushButton* originButton_;
     QPushButton* destinationButton_;
+    ElidedLabel* originLine_;
+    ElidedLabel* destinationLine_;
     std::array<ButtonGroupRow*, kRowCount> rows_{};
     QPlainTextEdit* message_;
     QLineEdit* goodsName_;

@@ -170,6 +170,10 @@ std::string DraftText(const std::string& branch, const std::string& loginId, con
     put("terminal", form.terminalPickupText);
     put("originText", form.originText);
     put("destinationText", form.destinationText);
+    put("originPlace.name", form.originPlace.name);
+    put("originPlace.address", form.originPlace.address);
+    put("destinationPlace.name", form.destinationPlace.name);
+    put("destinationPlace.address", form.destinationPlace.address);
     for (std::size_t i = 0; i < kOrdererFields; ++i)
         if (form.ordererTyped[i]) put("orderer." + std::to_string(i), *form.ordererTyped[i]);
     return out;
@@ -210,6 +214,8 @@ std::optional<OrderForm> ParseDraft(const std::string& text, const std::string& 
     form.terminalPickupText = values["terminal"];
     form.originText = values["originText"];
     form.destinationText = values["destinationText"];
+    form.originPlace = {values["originPlace.name"], values["originPlace.address"]};
+    form.destinationPlace = {values["destinationPlace.name"], values["destinationPlace.address"]};
     for (std::size_t i = 0; i < kOrdererFields; ++i) {
         auto it = values.find("orderer." + std::to_string(i));
         if (it != values.end()) form.ordererTyped[i] = it->second;
@@ -275,8 +281,10 @@ std::vector<std::string> CheckRestoredDraft(OrderForm& form, const OrderForm& fr
         clients::ClientEntry OrderForm::*entry;
         std::string OrderForm::*shown;
         const char* name;
-    } places[] = {{&OrderForm::origin, &OrderForm::originText, "출발지"},
-                  {&OrderForm::destination, &OrderForm::destinationText, "도착지"}};
+        PlaceLabel OrderForm::*label;
+    } places[] = {
+        {&OrderForm::origin, &OrderForm::originText, "출발지", &OrderForm::originPlace},
+        {&OrderForm::destination, &OrderForm::destinationText, "도착지", &OrderForm::destinationPlace}};
     for (const auto& p : places) {
         bool ok = Sendable(form.*p.shown);
         for (const std::string& field : (form.*p.entry).texts) ok = ok && Sendable(field);
@@ -284,6 +292,7 @@ std::vector<std::string> CheckRestoredDraft(OrderForm& form, const OrderForm& fr
         // A place is taken whole or not at all: a code without its areas would go out as another place.
         form.*p.entry = fresh.*p.entry;
         form.*p.shown = fresh.*p.shown;
+        form.*p.label = fresh.*p.label;
         replaced.push_back(p.name);
     }
     static const char* const kOrdererNames[kOrdererFields] = {"주문자", "부서명", "전화번호", "핸드폰"};

@@ -56,6 +56,7 @@ void InitialiseForm(OrderForm& form, const SessionRecord& session, const app::Ba
     TakeBasePlace(form.origin, session);
     if (!app::SessionField(session, 15).empty())
         form.originText = std::string(app::SessionField(session, 21));
+    form.originPlace = PlaceLabelOfBase(session);
     form.Selected(Row::Route) = 0;
     form.Selected(Row::Vehicle) = 0;
     form.Selected(Row::Goods) = 0;

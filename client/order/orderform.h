@@ -10,6 +10,7 @@
 
 #include "app/basicdata.h"
 #include "clients/cliententry.h"
+#include "order/placelabel.h"
 #include "zelvorin_net.h"
 
 namespace order {
@@ -53,6 +54,9 @@ struct OrderForm {
     // What the 출발지 and 도착지 edits show (CP949): kept with the draft, never sent.
     std::string originText;
     std::string destinationText;
+    // The chosen places by their own names and addresses (CP949): shown, never sent.
+    PlaceLabel originPlace;
+    PlaceLabel destinationPlace;
     // What the user typed over the session's orderer texts (CP949), by kOrdererFields position; nullopt
     // while the form shows the session's value, which then follows a change on the account tab.
     std::array<std::optional<std::string>, kOrdererFields> ordererTyped;

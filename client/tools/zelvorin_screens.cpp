@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -228,6 +229,20 @@ int main(int argc, char** argv) {
         search.show();
         ok &= Save(search, out, QStringLiteral("customer-search.png"));
     }
+    // 지명 조회 worked from its edit: Down twice moves the list's highlight, the typing stays in the edit.
+    {
+        order::CPopupPOI poi(*main.context(), QStringLiteral("논현"));
+        poi.show();
+        poi.SearchAtOpening();
+        poi.activateWindow();
+        for (int i = 0; i < 200 && !poi.isActiveWindow(); ++i) QApplication::processEvents();
+        poi.searchEdit()->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(poi.searchEdit(), &down);
+        }
+        ok &= Save(poi, out, QStringLiteral("poi-search-keys.png"));
+    }
 
     // The account tab's confirmation and the second asking of a changed password.
     {
@@ -304,6 +319,10 @@ int main(int argc, char** argv) {
         clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
         book.GetCustomerList();
         book.show();
+        auto* orderTab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+        book.SetOrderFeed([orderTab](bool origin, const clients::ClientEntry& client) {
+            orderTab->UseClient(origin, client);
+        });
         book.listControl()->selectRow(1);
         book.ShowDetails(1);
         ok &= Save(book, out, QStringLiteral("clientbook-manage.png"));
@@ -325,6 +344,18 @@ int main(int argc, char** argv) {
         painter.end();
         menu->hide();
         ok &= SavePixmap(picture, out, QStringLiteral("clientbook-header-menu.png"));
+
+        // "도착지로" on the highlighted client: it goes into the order tab, named under its edit.
+        book.searchEdit()->clear();
+        book.ApplySearch();
+        book.listControl()->selectRow(1);
+        book.button(QStringLiteral("도착지로"))->click();
+        main.tabControl()->setCurrentIndex(0);
+        // With the keyboard in the 차량종류 row, as Tab leaves it there.
+        main.activateWindow();
+        for (int i = 0; i < 200 && !main.isActiveWindow(); ++i) QApplication::processEvents();
+        orderTab->row(order::Row::Vehicle)->button(1)->setFocus();
+        ok &= Save(main, out, QStringLiteral("main-order-client.png"));
     }
     {
         clients::ClientEntry pick;

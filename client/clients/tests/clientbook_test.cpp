@@ -152,6 +152,43 @@ TEST_F(ClientBookTest, SelectModePicksADoubleClickedRowAndCloseLeavesTheEntryAsI
     EXPECT_EQ(entry.position, 2) << "its place in the reply";
 }
 
+TEST_F(ClientBookTest, OpenedForAnOrderFormItHandsTheHighlightedClientOnAsOriginOrDestination) {
+    Start(Answer('S', kRows));
+    ClientEntry entry;
+    CPopupCustomerManage select(context_, CPopupCustomerManage::Mode::Select, &entry);
+    select.SetOrderFeed([](bool, const ClientEntry&) { ADD_FAILURE() << "select mode has no feed"; });
+    EXPECT_FALSE(select.button(QStringLiteral("도착지로"))->isVisibleTo(&select))
+        << "select mode stays as it is";
+    CPopupCustomerManage plain(context_, CPopupCustomerManage::Mode::Manage);
+    EXPECT_FALSE(plain.button(QStringLiteral("출발지로"))->isVisibleTo(&plain)) << "only with a form to feed";
+
+    std::vector<std::pair<bool, std::string>> fed;
+    auto feed = [&fed](bool origin, const ClientEntry& client) {
+        fed.push_back({origin, client[client_field::kName]});
+    };
+    const struct {
+        const char* button;
+        bool origin;
+    } cases[] = {{"출발지로", true}, {"도착지로", false}};
+    for (const auto& c : cases) {
+        CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+        dlg.SetOrderFeed(feed);
+        EXPECT_TRUE(dlg.button(QString::fromUtf8(c.button))->isVisibleTo(&dlg));
+        dlg.GetCustomerList();
+        dlg.listControl()->setCurrentIndex(QModelIndex());
+        boxes_.shown.clear();
+        dlg.button(QString::fromUtf8(c.button))->click();
+        EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("목록에서 거래처를 선택하세요.")}) << c.button;
+        EXPECT_TRUE(fed.empty());
+        dlg.listControl()->selectRow(1);
+        dlg.button(QString::fromUtf8(c.button))->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << "the window closes";
+        ASSERT_EQ(fed.size(), 1u) << c.button;
+        EXPECT_EQ(fed[0], (std::pair{c.origin, Cp949("나라상회")})) << c.button;
+        fed.clear();
+    }
+}
+
 TEST_F(ClientBookTest, AFailedRequestLeavesAnEmptyListAndOnlyTheFailureIsTold) {
     Start([](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
     CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);

@@ -9,6 +9,7 @@
 #include "order/orderdraft.h"
 #include "order/orderform.h"
 #include "order/pickerpopup.h"
+#include "order/placelabel.h"
 #include "order/poisearch.h"
 #include "order/terminalpickup.h"
 #include "platform/cp949.h"
@@ -219,6 +220,77 @@ TEST_F(OrderLogicTest, ConfirmationListsPlacesChoicesAndReservation) {
     const std::string text = platform::Cp949ToUtf8(ConfirmationText(empty, app::BasicData{}));
     EXPECT_NE(text.find("   출 발 지 : \r"), std::string::npos);
     EXPECT_NE(text.find("   예약시간 : 2026-12-24 09:00\r"), std::string::npos);
+}
+
+TEST_F(OrderLogicTest, ChosenPlacesAreNamedByTheirOwnNameAndAddressWithoutChangingTheRequest) {
+    clients::ClientEntry client;
+    const char* values[] = {"한빛상사", "김철수", "총무",         "02-1", "",      "",     "P300", "서울",
+                            "강남구",   "논현동", "논현주민센터", "",     "127.1", "37.5", ""};
+    for (std::size_t f = 0; f < kCount; ++f) client[f] = Cp949(values[f]);
+    clients::ClientEntry withDetail = client;
+    withDetail[kDetail] = Cp949("학동로 12 3층");
+    clients::ClientEntry onlyTown = client;
+    onlyTown[kDisplayName] = onlyTown[kTown];
+    onlyTown[kCompany] = "";
+    SessionRecord noBase = session;
+    app::SetSessionField(noBase, 15, "");
+    const struct {
+        const char* what;
+        PlaceLabel label;
+        const char* name;
+        const char* address;
+        const char* text;
+    } cases[] = {
+        {"a place-search row: 표시동 and the three areas", PlaceLabelOfPoi(Poi()), "교대역",
+         "서울 서초구 서초동", "교대역 (서울 서초구 서초동)"},
+        {"a client without 상세지명: its 표시동 ends the address", PlaceLabelOfClient(client),
+         "한빛상사 김철수", "서울 강남구 논현동 논현주민센터",
+         "한빛상사 김철수 (서울 강남구 논현동 논현주민센터)"},
+        {"a client with 상세지명", PlaceLabelOfClient(withDetail), "한빛상사 김철수",
+         "서울 강남구 논현동 학동로 12 3층", "한빛상사 김철수 (서울 강남구 논현동 학동로 12 3층)"},
+        {"no company, a 표시동 that is the 동", PlaceLabelOfClient(onlyTown), "김철수", "서울 강남구 논현동",
+         "김철수 (서울 강남구 논현동)"},
+        {"the base place", PlaceLabelOfBase(session), "역삼역", "역삼동 1번지", "역삼역 (역삼동 1번지)"},
+        {"no base place", PlaceLabelOfBase(noBase), "", "", ""},
+        {"only an address", PlaceLabel{"", Cp949("서울 강남구")}, "", "서울 강남구", "서울 강남구"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.label.name, Cp949(c.name)) << c.what;
+        EXPECT_EQ(c.label.address, Cp949(c.address)) << c.what;
+        EXPECT_EQ(PlaceLabelText(c.label), Cp949(c.text)) << c.what;
+    }
+
+    OrderForm form;
+    InitialiseForm(form, session, tables);
+    EXPECT_EQ(form.originPlace, PlaceLabelOfBase(session)) << "the base place is the first origin";
+    TakePoi(form.destination, Poi(), PoiCaller::OrderOrAccount);
+    const auto request = OrderRequestFields(form, session, tables);
+    form.destinationPlace = PlaceLabelOfPoi(Poi());
+    EXPECT_EQ(OrderRequestFields(form, session, tables), request) << "the names are never sent";
+    EXPECT_EQ(platform::Cp949ToUtf8(PlaceConfirmationLines(form.originPlace, form.destinationPlace)),
+              "   출발장소 : 역삼역 (역삼동 1번지)\r"
+              "   도착장소 : 교대역 (서울 서초구 서초동)\r");
+    EXPECT_EQ(PlaceConfirmationLines({}, {}), "") << "no line for a side nothing was chosen for";
+
+    const auto back = ParseDraft(DraftText("1000", "demo", form), "1000", "demo");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->destinationPlace, form.destinationPlace) << "kept with the draft";
+    EXPECT_EQ(back->originPlace, form.originPlace);
+    std::string older = DraftText("1000", "demo", form);
+    for (const char* key : {"originPlace.", "destinationPlace."})
+        for (std::size_t at; (at = older.find(key)) != std::string::npos;)
+            older.erase(at, older.find('\n', at) + 1 - at);
+    const auto old = ParseDraft(older, "1000", "demo");
+    ASSERT_TRUE(old) << "a draft written before the names were kept still reads";
+    EXPECT_TRUE(old->destinationPlace.empty());
+    EXPECT_EQ(old->destination[kPlaceCode], "P200");
+
+    OrderForm fresh;
+    InitialiseForm(fresh, session, tables);
+    OrderForm spoiled = form;
+    spoiled.destination[kTown] = "x\x02y";
+    CheckRestoredDraft(spoiled, fresh, tables);
+    EXPECT_TRUE(spoiled.destinationPlace.empty()) << "a place put back to the fresh form's loses its name";
 }
 
 TEST(PlaceSearch, CallersTakeTheCoordinateColumnsAsTheyAlwaysHave) {

@@ -1,6 +1,7 @@
 // The order tab and its dialogs against a scripted server.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/qtmessageboxes.h"
 #include "app/sessionfields.h"
 #include "clients/cpopupcustomermanage.h"
 #include "order/buttongrouprow.h"
@@ -23,6 +26,7 @@
 #include "order/cpopuppoi.h"
 #include "order/cpopupterminalpickup.h"
 #include "order/ctab1order.h"
+#include "order/elidedlabel.h"
 #include "order/orderdraft.h"
 #include "order/pickerpopup.h"
 #include "platform/cp949.h"
@@ -45,6 +49,10 @@ const std::string kPlaces =
                          "02-3000", "127.0140", "37.4934"},
                         {"7", "T", "P201", Cp949("서울"), Cp949("강남구"), Cp949("역삼동"), Cp949("역삼역"),
                          "02-3001", "127.0365", "37.5006"}});
+const std::string kClients =
+    ScriptedPeer::Rows({{Cp949("한빛상사"), Cp949("김철수"), Cp949("총무"), "02-700-1000", "", "", "P300",
+                         Cp949("서울"), Cp949("강남구"), Cp949("논현동"), Cp949("논현주민센터"),
+                         Cp949("학동로 12 한빛빌딩 본관 3층 총무팀 사무실"), "127.03", "37.51", ""}});
 const std::string kFees = ScriptedPeer::Rows(
     {{Cp949("역삼역"), Cp949("교대역"), "12000", "20000", "25000", "40000", "9000", "7000"}});
 
@@ -56,6 +64,39 @@ void Type(QWidget* widget, const QString& text) {
     }
 }
 
+// Presses keys where the focus is, as a user does, and counts them; typed characters are counted apart.
+struct Keyboard {
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus for key " << key;
+        ++presses;
+        QTest::keyClick(focus, key, modifiers);
+    }
+    void Type(const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus for " << text.toStdString();
+        order::Type(focus, text);
+        typed += static_cast<int>(text.size());
+    }
+    int presses = 0;
+    int typed = 0;
+};
+
+// The focused control as a screen reader names it.
+std::string Focused() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return "(no focus)";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focus);
+    return (a ? a->text(QAccessible::Name) : focus->accessibleName()).toStdString();
+}
+
+// Shows a window and makes it the active one, as a click on it would.
+bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // The server of these tests: places, fees and clients, and orders answered as `orders` says.
 ScriptedPeer::Script Server(PeerReply orders) {
     return [orders](std::size_t, const PeerRequest& r) {
@@ -64,6 +105,8 @@ ScriptedPeer::Script Server(PeerReply orders) {
                 return PeerReply{false, 'S', kPlaces};
             case protocol::frametype::kFee:
                 return PeerReply{false, 'S', kFees};
+            case protocol::frametype::kClients:
+                return PeerReply{false, 'S', kClients};
             case protocol::frametype::kOrder:
                 return orders;
             default:
@@ -91,6 +134,7 @@ class OrderTabTest : public testsupport::ScreenFixture {
                                {19, Cp949("강남구")},
                                {20, Cp949("역삼동")},
                                {21, Cp949("역삼역")},
+                               {22, Cp949("서울 강남구 테헤란로 1")},
                                {23, Cp949("비밀메모")}});
         tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}, {"3", "경유"}}));
         tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"},
@@ -216,7 +260,11 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     const QString question = boxes_.shown.at(0).text;
     EXPECT_TRUE(question.startsWith(
         QStringLiteral("다음과 같이 접수하시겠습니까 ?\r   출 발 지 : 역삼동\r   도 착 지 : 서초동\r")));
-    EXPECT_TRUE(question.endsWith(QStringLiteral("   예약시간 : \r   예상요금 : 12,000 원")))
+    // The chosen places by name and address after the written lines, before the fee.
+    EXPECT_TRUE(
+        question.endsWith(QStringLiteral("   예약시간 : \r   출발장소 : 역삼역 (서울 강남구 테헤란로 1)\r"
+                                         "   도착장소 : 교대역 (서울 서초구 서초동)\r"
+                                         "   예상요금 : 12,000 원")))
         << question.toStdString();
 
     boxes_.shown.clear();
@@ -318,7 +366,8 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
     boxes_.answers = {app::BoxAnswer::No};
     tab.OnBnClickedButtonOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원"))) << "its fee line again";
+    EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원")))
+        << "its fee line again";
 }
 
 TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
@@ -613,6 +662,276 @@ TEST_F(OrderTabTest, ClientEntryDialogConfirmedUnchangedKeepsThePlace) {
     EXPECT_EQ(record[kPlaceCode], "P200");
     EXPECT_EQ(record[kLongitude], "127.0");
     EXPECT_EQ(record[kMemo], "\xFF");
+}
+
+TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresses) {
+    StartWith();
+    // Real boxes, so that answering the confirmation is a key press too.
+    app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+    app::AppContext context{login_, session_, tables_, real, server_, fonts_, folder_.path()};
+    CTab1Order tab(context, nullptr);
+    tab.resize(410, 550);
+    ASSERT_TRUE(ShowActive(tab));
+    tab.destinationEdit()->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.destinationEdit()->hasFocus(); }));
+
+    Keyboard keys;
+    keys.Type(QStringLiteral("교대역"));
+    OnNextModal<CPopupPOI>([&keys](CPopupPOI* poi) {
+        testsupport::WhenReady(
+            poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
+            [&keys, poi] {
+                EXPECT_EQ(QApplication::focusWidget(), poi->searchEdit());
+                keys.Press(Qt::Key_Down);  // rows by place number: 역삼역 (7), then 교대역 (12)
+                keys.Press(Qt::Key_Return);
+                if (poi->isVisible()) poi->reject();
+            });
+    });
+    keys.Press(Qt::Key_Return);
+    ASSERT_EQ(tab.form().destination[kPlaceCode], "P200");
+    // A desktop gives the window under a closed dialog back its focus; offscreen there is none to do it.
+    ASSERT_TRUE(ShowActive(tab));
+    EXPECT_EQ(Focused(), "도착지") << "back where the search began";
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: 교대역 (서울 서초구 서초동)"));
+
+    keys.Press(Qt::Key_Tab);  // its "+"
+    keys.Press(Qt::Key_Tab);  // 경로구분
+    keys.Press(Qt::Key_Tab);  // 차량종류
+    EXPECT_EQ(Focused(), "차량종류 오토바이");
+    keys.Press(Qt::Key_Right);
+    EXPECT_EQ(Focused(), "차량종류 다마스");
+    keys.Press(Qt::Key_Tab);  // 물품종류
+    keys.Press(Qt::Key_Tab);  // 지불유형, at the session's 카드
+    EXPECT_EQ(Focused(), "지불유형 카드");
+    keys.Press(Qt::Key_Left);
+    keys.Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "전달사항");
+    keys.Type(QStringLiteral("경비실"));
+
+    int toOrder = 0;
+    OnNextModal<QMessageBox>([&](QMessageBox* confirm) {
+        EXPECT_TRUE(confirm->text().startsWith(QStringLiteral("다음과 같이 접수하시겠습니까 ?")))
+            << confirm->text().toStdString();
+        OnNextModal<QMessageBox>([&](QMessageBox* done) {
+            EXPECT_EQ(done->text(), QStringLiteral("접수되었습니다 !!!"));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(done));
+            keys.Press(Qt::Key_Return);
+            if (done->isVisible()) done->reject();
+        });
+        // A box takes the keyboard once the desktop has made it the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(confirm));
+        keys.Press(Qt::Key_Return);  // 예 is the default button
+        toOrder = keys.presses;
+        if (confirm->isVisible()) confirm->reject();
+    });
+    keys.Press(Qt::Key_Return, Qt::ControlModifier);
+
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto fields = protocol::SplitFields(orders[0].body, '\x01');
+    ASSERT_GE(fields.size(), 37u);
+    EXPECT_EQ(fields[18], "P200");
+    EXPECT_EQ(fields[31], "18802") << "다마스";
+    EXPECT_EQ(fields[35], "1") << "현금";
+    EXPECT_EQ(fields[36], Cp949("경비실"));
+    std::cout << "keyboard-only order: " << toOrder << " key presses from 도착지 to 주문하기 (" << keys.typed
+              << " characters typed), " << keys.presses << " with the closing of the success box\n";
+    EXPECT_LT(toOrder, 15);
+}
+
+TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveTheChoice) {
+    StartWith();
+    CTab1Order tab(context_, nullptr);
+    tab.resize(410, 550);
+    ASSERT_TRUE(ShowActive(tab));
+    tab.edit(QStringLiteral("주문자"))->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.edit(QStringLiteral("주문자"))->hasFocus(); }));
+    std::vector<std::string> visited{Focused()};
+    for (int i = 0; i < 30 && visited.back() != "주문하기"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(Focused());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"주문자",
+                                                 "부서명",
+                                                 "전화번호",
+                                                 "핸드폰",
+                                                 "보안메모",
+                                                 "출발지",
+                                                 "출발지 선택",
+                                                 "도착지",
+                                                 "도착지 선택",
+                                                 "경로구분 편도",
+                                                 "차량종류 오토바이",
+                                                 "물품종류 서류",
+                                                 "지불유형 카드",
+                                                 "전달사항",
+                                                 "물품명",
+                                                 "정기배송",
+                                                 "터미널픽업",
+                                                 "기타사항",
+                                                 "예약설정",
+                                                 "거래처 관리",
+                                                 "요금조회",
+                                                 "주문하기"}))
+        << "the reservation's date and time are skipped while they are off";
+
+    // 물품종류 has eight entries: the seventh and eighth are reached on "…", and the arrows wrap.
+    ButtonGroupRow* goods = tab.row(Row::Goods);
+    goods->button(5)->setFocus();
+    goods->button(5)->click();
+    const struct {
+        Qt::Key key;
+        int selected;
+        QPushButton* focused;
+    } steps[] = {{Qt::Key_Right, 6, goods->moreButton()}, {Qt::Key_Down, 7, goods->moreButton()},
+                 {Qt::Key_Right, 0, goods->button(0)},    {Qt::Key_Left, 7, goods->moreButton()},
+                 {Qt::Key_Up, 6, goods->moreButton()},    {Qt::Key_Left, 5, goods->button(5)}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(tab.form().Selected(Row::Goods), step.selected) << "key " << step.key;
+        EXPECT_EQ(QApplication::focusWidget(), step.focused) << "key " << step.key;
+        EXPECT_EQ(goods->moreButton()->isChecked(), step.selected >= 6);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(goods->moreButton()->text(), QStringLiteral("가구…"))
+        << "the entry chosen on \"…\" shows there";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "지불유형 카드") << "Tab leaves the row";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), goods->moreButton()) << "and comes back at its choice";
+
+    // Arrows pass 화물 without its pop-up; Space presses it and opens the pop-up as a click does.
+    ButtonGroupRow* vehicle = tab.row(Row::Vehicle);
+    vehicle->button(2)->setFocus();
+    vehicle->button(2)->click();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
+    bool opened = false;
+    OnNextModal<CPopupFreight>([&opened](CPopupFreight* popup) {
+        opened = true;
+        popup->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return opened; })) << "Space on 화물 opens 차종 선택";
+    EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
+    EXPECT_TRUE(tab.button(QStringLiteral("주문하기"))->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+    EXPECT_TRUE(vehicle->button(3)->toolTip().contains(QStringLiteral("Space: 차종 선택")));
+    EXPECT_TRUE(vehicle->button(2)->toolTip().contains(QStringLiteral("← →")));
+}
+
+TEST_F(OrderTabTest, PlaceSearchKeepsTheKeyboardInItsEditAndEnterTakesWhatWasFound) {
+    StartWith();
+    CPopupPOI poi(context_, QStringLiteral("교대역"));
+    ASSERT_TRUE(ShowActive(poi));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return poi.listControl()->model()->rowCount() == 2; }))
+        << "the search at opening";
+    ASSERT_EQ(QApplication::focusWidget(), poi.searchEdit());
+    auto highlighted = [&] { return poi.listControl()->currentIndex().row(); };
+    EXPECT_EQ(highlighted(), 0);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), 1);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), 1) << "the last row stays";
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Up);
+    EXPECT_EQ(highlighted(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), poi.searchEdit()) << "the typing stays in the edit";
+    EXPECT_TRUE(poi.listControl()->selectionModel()->isRowSelected(0, {}));
+
+    // A changed text is searched again, however many rows the list holds.
+    Type(poi.searchEdit(), QStringLiteral("앞"));
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), 2u);
+    EXPECT_EQ(poi.result().state, -1);
+    EXPECT_TRUE(poi.isVisible());
+
+    // The text that was searched: Enter takes the highlighted row.
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Down);
+    QTest::keyClick(poi.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), 2u) << "no search for a text already searched";
+    EXPECT_EQ(poi.result().state, 0);
+    EXPECT_EQ(poi.result().fields[poi_field::kPlaceCode], "P200");
+    EXPECT_EQ(poi.QDialog::result(), QDialog::Accepted);
+}
+
+TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEdit) {
+    StartWith();
+    const QString kClientLine =
+        QStringLiteral("한빛상사 김철수 (서울 강남구 논현동 학동로 12 한빛빌딩 본관 3층 총무팀 사무실)");
+    auto fresh = std::make_unique<CTab1Order>(context_, nullptr);
+    CTab1Order& tab = *fresh;
+    EXPECT_EQ(tab.placeLine(true)->text(), QStringLiteral("출발: 역삼역 (서울 강남구 테헤란로 1)"))
+        << "the base place";
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: (선택한 장소 없음)"));
+
+    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+        testsupport::WhenReady(
+            book, [book] { return book->listControl()->model()->rowCount() == 1; },
+            [book] {
+                EXPECT_EQ(book->windowTitle(), QStringLiteral("거래처 관리"));
+                book->listControl()->selectRow(0);
+                book->button(QStringLiteral("도착지로"))->click();
+            });
+    });
+    tab.OnCustomerManage();
+    EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("논현동"));
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
+    EXPECT_TRUE(tab.destinationEdit()->toolTip().startsWith(kClientLine));
+
+    // "닫기" in the origin/destination dialog changes nothing, so the line stays.
+    OnNextModal<CPopupCustomerSearch>(
+        [](CPopupCustomerSearch* d) { d->button(QStringLiteral("닫기"))->click(); });
+    tab.OnPickPlace(false);
+    EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
+
+    tab.resize(410, 550);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    EXPECT_TRUE(tab.placeLine(false)->shownText().endsWith(QStringLiteral("…")))
+        << "too long for the tab: cut short, not widening it";
+    EXPECT_EQ(tab.width(), 410);
+
+    boxes_.answers = {app::BoxAnswer::Yes};
+    tab.OnBnClickedButtonOrder();
+    EXPECT_TRUE(
+        boxes_.shown.at(0).text.contains(QStringLiteral("   도착장소 : ") + kClientLine + QLatin1Char('\r')));
+    const auto orders = Sent(protocol::frametype::kOrder);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto fields = protocol::SplitFields(orders[0].body, '\x01');
+    ASSERT_GE(fields.size(), 29u);
+    const std::vector<std::string> destination(fields.begin() + 18, fields.begin() + 29);
+    EXPECT_EQ(destination, (std::vector<std::string>{"P300", Cp949("서울"), Cp949("강남구"), Cp949("논현동"),
+                                                     Cp949("논현주민센터"), "127.03", "37.51", "02-700-1000",
+                                                     Cp949("김철수"), Cp949("총무"), ""}))
+        << "the client as the origin/destination dialog would have given it";
+
+    // The origin from the book, then a restart: the draft brings the names back.
+    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+        testsupport::WhenReady(
+            book, [book] { return book->listControl()->model()->rowCount() == 1; },
+            [book] {
+                book->listControl()->selectRow(0);
+                book->button(QStringLiteral("출발지로"))->click();
+            });
+    });
+    tab.OnCustomerManage();
+    EXPECT_EQ(tab.form().origin[kPlaceCode], "P300");
+    tab.SaveDraftNow();
+    fresh.reset();
+    CTab1Order again(context_, nullptr);
+    EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine);
+    app::SetSessionField(session_, 21, Cp949("역삼 본사"));
+    again.RefreshFromSession();
+    EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine)
+        << "a chosen origin does not follow the base place";
+    RemoveDraft(again.DraftPath());
+    CTab1Order base(context_, nullptr);
+    app::SetSessionField(session_, 22, Cp949("서울 강남구 테헤란로 2"));
+    base.RefreshFromSession();
+    EXPECT_EQ(base.placeLine(true)->text(), QStringLiteral("출발: 역삼 본사 (서울 강남구 테헤란로 2)"))
+        << "the base place follows the account tab";
 }
 
 }  // namespace
