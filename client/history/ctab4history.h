@@ -48,6 +48,7 @@ class CTab4History final : public QWidget {
     HistorySearch& search() { return *search_; }
     // Whether the order in that row changed its state in the last few seconds.
     bool IsMarked(std::size_t storeRow) const;
+    const PlacedOrders& placedOrders() const { return placed_; }
     // What opens a saved order slip.
     lists::FileOpener openFile;
 
