@@ -593,9 +593,10 @@ bool CTab1Order::ResolvePlace(bool origin, const std::string& name, const std::s
     const QString which = origin ? QStringLiteral("출발지") : QStringLiteral("도착지");
     const QString shownName = app::FromCp949(name);
     CPopupPOI dialog(context_, shownName, window());
+    const QString place =
+        address.empty() ? shownName : QStringLiteral("%1 (%2)").arg(shownName, app::FromCp949(address));
     dialog.SetPurpose(which + QStringLiteral(" 선택 — ") + shownName,
-                      QStringLiteral("다시 주문할 %1: %2 (%3)\n맞는 곳을 골라 주세요.")
-                          .arg(which, shownName, app::FromCp949(address)));
+                      QStringLiteral("다시 주문할 %1: %2\n맞는 곳을 골라 주세요.").arg(which, place));
     if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
     return take(dialog.result());
 }
