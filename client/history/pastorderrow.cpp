@@ -50,7 +50,10 @@ order::PastOrder PastOrderOfRow(const lists::ReportList& list, std::size_t shown
 }
 
 void PlacedOrders::Add(const order::PlacedOrder& placed) {
-    if (!placed.goodsName.empty()) placed_.push_back(placed);
+    if (placed.goodsName.empty()) return;
+    // A program left running for weeks keeps the orders of the last days, not every one.
+    if (placed_.size() >= kKept) placed_.erase(placed_.begin(), placed_.begin() + kKept / 2);
+    placed_.push_back(placed);
 }
 
 std::string PlacedOrders::GoodsNameOf(const lists::ReportList& list, std::size_t shownRow) const {

@@ -17,6 +17,7 @@ class PlacedOrders {
   public:
     // How far the server's 접수일자 may lie from the time the order was sent.
     static constexpr long kClockSlackSeconds = 600;
+    static constexpr std::size_t kKept = 20000;
 
     void Add(const order::PlacedOrder& placed);
     // The 물품명 of the placed order that is this row (CP949): same 사용자, places, 메모 and 예약시간,

@@ -147,7 +147,7 @@ TEST_F(HistoryRepeatTest, AnOrderPlacedRefreshesAListOfTodayOnly) {
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
 
-TEST(PlacedOrdersTest, AnOrderPlacedHereGivesItsSlipThe물품명) {
+TEST(PlacedOrdersTest, AnOrderPlacedHereGivesItsSlipItsGoodsName) {
     lists::ReportList list(HistoryTraits());
     for (const auto& row : {Row("09:00:00", "1층"), Row("09:00:00", "2층"), Row("11:30:00", "1층")}) {
         std::vector<std::string_view> cells(row.begin(), row.end());
