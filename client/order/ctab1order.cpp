@@ -344,6 +344,7 @@ QPushButton* CTab1Order::button(const QString& text) const {
 
 void CTab1Order::ScheduleDraftSave() {
     if (!restoring_) draftTimer_->start();
+    if (!repeatNotice_->isHidden()) ShowRepeatNotice();
 }
 
 bool CTab1Order::TakeTypedTexts(bool tell) {
@@ -389,6 +390,7 @@ void CTab1Order::SaveDraftNow() {
 
 void CTab1Order::OnGroupPressed(Row row, int index) {
     form_.Selected(row) = index;
+    if (row == Row::Payment) std::erase(repeatNotTaken_, std::string("지불유형"));
     if (row == Row::Vehicle && index == kCargoButton) {
         CPopupFreight popup(QStringLiteral("차종 선택"), Names(context_.tables.VehicleKindTable1()),
                             Names(context_.tables.VehicleKindTable2()), form_.cargo.kind1, form_.cargo.kind2,
@@ -402,12 +404,8 @@ void CTab1Order::OnPlaceSearch(bool origin) {
     if (origin) originIsBase_ = false;
     QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
-    const bool chosen = SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window());
+    SearchPlace(context_, edit->text(), entry, PoiCaller::OrderOrAccount, window());
     edit->setText(app::FromCp949(entry[kTown]));
-    if (chosen && (origin ? originUnresolved_ : destinationUnresolved_)) {
-        (origin ? originUnresolved_ : destinationUnresolved_) = false;
-        ShowRepeatNotice();
-    }
     ScheduleDraftSave();
 }
 
@@ -442,6 +440,7 @@ void CTab1Order::OnTerminalPickup() {
 
 void CTab1Order::OnReserveToggled(bool on) {
     form_.reserved = on;
+    std::erase(repeatNotTaken_, std::string("예약시간"));
     ShowForm();
     ScheduleDraftSave();
 }
@@ -602,6 +601,10 @@ bool CTab1Order::ResolvePlace(bool origin, const std::string& name, const std::s
 }
 
 void CTab1Order::ShowRepeatNotice() {
+    // However the user then sets a place (search, client book, dialog), its line goes.
+    originUnresolved_ = originUnresolved_ && form_.origin[clients::client_field::kPlaceCode].empty();
+    destinationUnresolved_ =
+        destinationUnresolved_ && form_.destination[clients::client_field::kPlaceCode].empty();
     QStringList lines;
     const std::string unresolved = UnresolvedText(originUnresolved_, destinationUnresolved_);
     if (!unresolved.empty()) lines << QString::fromStdString(unresolved);

@@ -2,7 +2,9 @@
 // searched again, and the 물품명 that only this program knows put on the order's slip.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +125,25 @@ TEST_F(HistoryRepeatTest, TheChosenRowGoesToTheOrderTabByButtonAndKey) {
     QTest::keyClick(tab.listControl(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(repeats.count(), 2);
     EXPECT_EQ(repeats[1][0].value<order::PastOrder>().memo, Cp949("1층"));
+
+    // The row's menu, opened from the keyboard, names the key beside the entry.
+    QString entries;
+    QTimer::singleShot(0, [&] {
+        testsupport::WhenReady(
+            &tab, [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                for (QAction* a : menu->actions())
+                    entries += a->text() + QLatin1Char('|') + a->shortcut().toString() + QLatin1Char(';');
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("다시 주문")) menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+    });
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(tab.listControl(), &byKey);
+    EXPECT_EQ(entries, QStringLiteral("주문서 인쇄|;복사|;다시 주문|Ctrl+R;"));
+    ASSERT_EQ(repeats.count(), 3);
     EXPECT_EQ(Searches(), 1u) << "a repeat asks the server nothing";
 }
 

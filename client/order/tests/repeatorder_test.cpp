@@ -303,6 +303,9 @@ TEST_F(RepeatOrderTabTest, APlaceTheUserDoesNotChooseIsSaidAndLeftForTheUser) {
     EXPECT_EQ(tab.form().destination[kPlaceCode], "P8");
     EXPECT_EQ(tab.repeatNoticeLabel()->text(),
               QStringLiteral("지불유형은 접수이력의 값을 쓸 수 없어 처음 값으로 두었습니다."));
+    // And a payment the user chooses, the last line.
+    tab.row(Row::Payment)->button(1)->click();
+    EXPECT_FALSE(tab.repeatNoticeLabel()->isVisibleTo(&tab));
     EXPECT_EQ(Sent(protocol::frametype::kOrder), 0u);
 }
 
