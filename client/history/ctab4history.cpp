@@ -21,7 +21,11 @@ namespace history {
 using namespace history_field;
 
 CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock)
-    : QWidget(parent), context_(context), list_(HistoryTraits()), clock_(clock) {
+    : QWidget(parent),
+      context_(context),
+      list_(HistoryTraits()),
+      clock_(clock),
+      placed_(context.workFolder + kPlacedOrdersFileName) {
     openFile = lists::OpenWithDesktop;
     control_ = new CTab4ReportControl(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("접수 이력 목록"));

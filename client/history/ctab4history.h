@@ -12,6 +12,7 @@
 #include "history/ctab4reportcontrol.h"
 #include "history/historysearch.h"
 #include "history/pastorderrow.h"
+#include "history/placedorders.h"
 #include "lists/csvexport.h"
 #include "lists/reportlist.h"
 

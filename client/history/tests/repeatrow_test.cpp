@@ -9,10 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <ctime>
+#include <fstream>
 
 #include "history/ctab4history.h"
 #include "history/orderslip.h"
 #include "history/pastorderrow.h"
+#include "history/placedorders.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 #include "testsupport.h"
@@ -202,6 +204,36 @@ TEST(PlacedOrdersTest, AnOrderPlacedHereGivesItsSlipItsGoodsName) {
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines.back(), std::make_pair(QStringLiteral("물품명"), QStringLiteral("서류 봉투")));
     EXPECT_EQ(OrderSlipLines(list, first).size(), 18u) << "no 물품명 line where none is known";
+}
+
+TEST(PlacedOrdersTest, OrdersPlacedBeforeARestartAreReadBackFromTheWorkFolder) {
+    testsupport::TempWorkFolder folder;
+    const std::string path = folder.path() + kPlacedOrdersFileName;
+    EXPECT_EQ(PlacedOrders(path).size(), 0u) << "no file yet";
+    const std::time_t now = std::time(nullptr);
+    const char* memo = "1층\r\n\t안내\\데스크";
+    {
+        PlacedOrders first(path);
+        first.Add(Placed(now, memo, "서류\t봉투"));
+        first.Add(Placed(now, "2층", ""));
+    }
+    // A line the program could not finish when it ended.
+    std::ofstream(path, std::ios::binary | std::ios::app) << "17\tx\\";
+
+    const PlacedOrders again(path);
+    ASSERT_EQ(again.size(), 1u) << "the order without a 물품명 is not kept, the broken line is passed over";
+    lists::ReportList list(HistoryTraits());
+    const auto row = Row("00:00:00", memo);
+    std::vector<std::string_view> cells(row.begin(), row.end());
+    const std::string accepted = [&] {
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        return std::string(text);
+    }();
+    cells[0] = accepted;
+    list.AppendRow(cells);
+    list.Rebuild(lists::SortState{});
+    EXPECT_EQ(again.GoodsNameOf(list, 0), Cp949("서류\t봉투"));
 }
 
 }  // namespace
