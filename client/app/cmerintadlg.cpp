@@ -106,7 +106,15 @@ void CMerintaDlg::SetUpWindow() {
     connect(orderTab, &order::CTab1Order::todaysOrdersRequested, this, &CMerintaDlg::ShowTodaysOrders);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), orderTab);
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
-    tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
+    auto* historyTab = new history::CTab4History(*context_, tabs_);
+    tabs_->InsertItem(2, QStringLiteral("접수이력"), historyTab);
+    // "다시 주문" fills the order tab in front of the user, who checks it and orders.
+    connect(historyTab, &history::CTab4History::repeatOrderRequested, this,
+            [this, orderTab](const order::PastOrder& past) {
+                tabs_->setCurrentIndex(0);
+                orderTab->RepeatOrder(past);
+            });
+    connect(orderTab, &order::CTab1Order::orderPlaced, historyTab, &history::CTab4History::OnOrderPlaced);
     tabs_->setCurrentIndex(0);
     // How the connection was last found, beside the tabs: the requests tell it, and between them the
     // library looks at the idle socket without sending anything.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,7 +21,11 @@ namespace history {
 using namespace history_field;
 
 CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::Clock& clock)
-    : QWidget(parent), context_(context), list_(HistoryTraits()), clock_(clock) {
+    : QWidget(parent),
+      context_(context),
+      list_(HistoryTraits()),
+      clock_(clock),
+      placed_(context.workFolder + kPlacedOrdersFileName) {
     openFile = lists::OpenWithDesktop;
     control_ = new CTab4ReportControl(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("접수 이력 목록"));
@@ -54,6 +59,15 @@ CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::
     connect(pane_->exportButton(), &QPushButton::clicked, this, &CTab4History::OnExport);
     connect(control_, &CTab4ReportControl::printRequested, this, &CTab4History::PrintSlip);
     connect(control_, &CTab4ReportControl::copyRequested, this, &CTab4History::CopyRow);
+    connect(control_, &CTab4ReportControl::repeatRequested, this, &CTab4History::RepeatOrder);
+    auto repeatCurrent = [this] {
+        const QModelIndex current = control_->currentIndex();
+        RepeatOrder(current.isValid() ? current.row() : -1);
+    };
+    connect(pane_->repeatButton(), &QPushButton::clicked, this, repeatCurrent);
+    auto* repeatKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
+    repeatKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(repeatKey, &QShortcut::activated, this, repeatCurrent);
 
     live_ = new QTimer(this);
     live_->setInterval(kLiveIntervalMs);
@@ -100,6 +114,31 @@ void CTab4History::OnLiveTick() {
     search_->Search(context_.session, pane_->From(), pane_->To(), true);
 }
 
+void CTab4History::RepeatOrder(int shownRow) {
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) {
+        pane_->SetStatus(QStringLiteral("다시 주문할 주문을 목록에서 고르세요."), true);
+        return;
+    }
+    emit repeatOrderRequested(PastOrderOfRow(list_, static_cast<std::size_t>(shownRow)));
+}
+
+void CTab4History::OnOrderPlaced(const order::PlacedOrder& placed) {
+    placed_.Add(placed);
+    const Day today = LocalDay(std::time(nullptr));
+    if (!searched_ || today < pane_->From() || pane_->To() < today) return;
+    if (search_->Running()) {
+        refreshWaiting_ = true;
+        return;
+    }
+    RefreshAfterOrder();
+}
+
+void CTab4History::RefreshAfterOrder() {
+    refreshWaiting_ = false;
+    // In the background, as the live view does: the rows stay shown until the new ones are in.
+    search_->Search(context_.session, pane_->From(), pane_->To(), true);
+}
+
 void CTab4History::OnStarted() {
     // Only a search the user asked for shows the wait cursor; the live view works in the background.
     if (search_->live() || waitCursor_) return;
@@ -114,6 +153,8 @@ void CTab4History::OnFinished(bool ok) {
         QApplication::restoreOverrideCursor();
         waitCursor_ = false;
     }
+    searched_ = true;
+    if (refreshWaiting_) QTimer::singleShot(0, this, &CTab4History::RefreshAfterOrder);
     pane_->SetCounters(search_->totals());
     if (!ok) {
         pane_->SetStatus(search_->status(), true);
@@ -188,7 +229,8 @@ void CTab4History::PrintSlip(int shownRow) {
     const std::string path =
         OrderSlipPathNow(context_.workFolder, app::SessionField(context_.session, kBranch),
                          app::SessionField(context_.session, kLoginId));
-    SaveAndOpenOrderSlip(path, list_, static_cast<std::size_t>(shownRow), context_.boxes, openFile);
+    SaveAndOpenOrderSlip(path, list_, static_cast<std::size_t>(shownRow), context_.boxes, openFile,
+                         placed_.GoodsNameOf(list_, static_cast<std::size_t>(shownRow)));
 }
 
 void CTab4History::CopyRow(int shownRow) {

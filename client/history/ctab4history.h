@@ -11,6 +11,8 @@
 #include "history/ctab4historypane.h"
 #include "history/ctab4reportcontrol.h"
 #include "history/historysearch.h"
+#include "history/pastorderrow.h"
+#include "history/placedorders.h"
 #include "lists/csvexport.h"
 #include "lists/reportlist.h"
 
@@ -35,6 +37,11 @@ class CTab4History final : public QWidget {
     void OnExport();
     void PrintSlip(int shownRow);
     void CopyRow(int shownRow);
+    // "다시 주문" (context menu, the pane's button, Ctrl+R): hands the row's order to the order tab.
+    void RepeatOrder(int shownRow);
+    // An order placed on the order tab: a list of a period with today in it is searched again, and the
+    // order's 물품명 is kept for its slip.
+    void OnOrderPlaced(const order::PlacedOrder& placed);
 
     CTab4HistoryPane* pane() const { return pane_; }
     CTab4ReportControl* listControl() const { return control_; }
@@ -42,10 +49,15 @@ class CTab4History final : public QWidget {
     HistorySearch& search() { return *search_; }
     // Whether the order in that row changed its state in the last few seconds.
     bool IsMarked(std::size_t storeRow) const;
+    const PlacedOrders& placedOrders() const { return placed_; }
     // What opens a saved order slip.
     lists::FileOpener openFile;
 
+  signals:
+    void repeatOrderRequested(const order::PastOrder& past);
+
   private:
+    void RefreshAfterOrder();
     void TellNotQueued();
     void OnStarted();
     void OnFinished(bool ok);
@@ -70,6 +82,9 @@ class CTab4History final : public QWidget {
     // What the user had selected and where the list was scrolled, kept across a live repeat.
     std::string selectedKey_;
     int scroll_ = 0;
+    PlacedOrders placed_;
+    bool searched_ = false;        // the list shows the outcome of a search
+    bool refreshWaiting_ = false;  // an order was placed while a search ran
 };
 
 }  // namespace history

@@ -80,6 +80,11 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
     second->addWidget(live_);
     second->addSpacing(12);
     second->addWidget(status_, 1);
+    repeat_ = new QPushButton(QStringLiteral("다시 주문"), this);
+    repeat_->setAutoDefault(false);
+    repeat_->setToolTip(
+        QStringLiteral("고른 주문을 주문접수 화면에 다시 채웁니다. 보내기 전에 확인하세요. (Ctrl+R)"));
+    second->addWidget(repeat_);
     outer->addLayout(second);
 
     connect(period_, &QPushButton::clicked, this, &CTab4HistoryPane::OnPeriodMenu);

@@ -38,6 +38,7 @@ class CTab4HistoryPane final : public QWidget {
     QPushButton* searchButton() const { return search_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* periodButton() const { return period_; }
+    QPushButton* repeatButton() const { return repeat_; }
 
   private:
     void ShowCounter(std::size_t i, const QString& text);
@@ -50,6 +51,7 @@ class CTab4HistoryPane final : public QWidget {
     QPushButton* export_;
     QPushButton* search_;
     QCheckBox* live_;
+    QPushButton* repeat_;
     QLabel* status_;
     int lastPeriod_ = 0;
 };

@@ -12,6 +12,7 @@ class CTab4ReportControl final : public lists::CDefaultReportControl {
   signals:
     void printRequested(int shownRow);
     void copyRequested(int shownRow);
+    void repeatRequested(int shownRow);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -22,8 +22,18 @@ QString RowAsText(const lists::ReportList& list, std::size_t shownRow) {
     return fields.join(QLatin1Char('\t'));
 }
 
+std::vector<std::pair<QString, QString>> OrderSlipLines(const lists::ReportList& list, std::size_t shownRow,
+                                                        const std::string& goodsName) {
+    std::vector<std::pair<QString, QString>> lines;
+    for (std::size_t c = 0; c < list.columnCount(); ++c)
+        lines.emplace_back(QString::fromUtf8(list.traits().columns[c].caption),
+                           app::FromCp949(list.DisplayText(shownRow, c)));
+    if (!goodsName.empty()) lines.emplace_back(QStringLiteral("물품명"), app::FromCp949(goodsName));
+    return lines;
+}
+
 void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::ReportList& list,
-                    std::size_t shownRow) {
+                    std::size_t shownRow, const std::string& goodsName) {
     const QRect page = painter.viewport();
     QFont font = app::DialogFont();
     font.setPointSizeF(20);
@@ -48,15 +58,16 @@ void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::Report
     const int labelWidth = page.width() / 4;
     QFont bold = font;
     bold.setBold(true);
-    for (std::size_t c = 0; c < list.columnCount(); ++c) {
+    const auto lines = OrderSlipLines(list, shownRow, goodsName);
+    for (std::size_t c = 0; c < lines.size(); ++c) {
         const QRect labelBox(0, y, labelWidth, line);
         const QRect valueBox(labelWidth, y, page.width() - labelWidth, line);
         if (c % 2 == 1) painter.fillRect(QRect(0, y, page.width(), line), QColor(0xF5, 0xF5, 0xF5));
         painter.setFont(bold);
         painter.drawText(labelBox.adjusted(line / 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromUtf8(list.traits().columns[c].caption));
+                         lines[c].first);
         painter.setFont(font);
-        const QString value = app::FromCp949(list.DisplayText(shownRow, c));
+        const QString& value = lines[c].second;
         painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(value, Qt::ElideRight, valueBox.width()));
         y += line;
@@ -64,8 +75,8 @@ void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::Report
     painter.drawLine(0, y, page.width(), y);
 }
 
-bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow,
-                    QString* error) {
+bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow, QString* error,
+                    const std::string& goodsName) {
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly)) {
@@ -84,7 +95,7 @@ bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::siz
         if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다.");
         return false;
     }
-    PaintOrderSlip(painter, &pdf, list, shownRow);
+    PaintOrderSlip(painter, &pdf, list, shownRow, goodsName);
     return painter.end();
 }
 
@@ -95,11 +106,12 @@ std::string OrderSlipPathNow(const std::string& workFolder, std::string_view bra
 }
 
 bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
-                          app::MessageBoxes& boxes, const lists::FileOpener& open) {
+                          app::MessageBoxes& boxes, const lists::FileOpener& open,
+                          const std::string& goodsName) {
     const QString file = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
-    if (!WriteOrderSlip(file, list, shownRow, &error)) {
+    if (!WriteOrderSlip(file, list, shownRow, &error, goodsName)) {
         boxes.Tell(QStringLiteral("주문서를 만들지 못했습니다.\n%1\n%2").arg(file, error),
                    app::BoxIcon::Error);
         return false;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -24,16 +26,22 @@ std::string OrderSlipPathNow(const std::string& workFolder, std::string_view bra
 
 // Writes the slip of a shown row to path (its folder made when missing) and opens it. The user is told
 // where the file was saved, or that no program opened it and where it is, or why it could not be made.
-// True when the file was written.
+// True when the file was written. A 물품명 (CP949; the row does not carry it) adds its line to the slip.
 bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
-                          app::MessageBoxes& boxes, const lists::FileOpener& open);
+                          app::MessageBoxes& boxes, const lists::FileOpener& open,
+                          const std::string& goodsName = {});
 
 // False, with the reason, when the file could not be written.
-bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow, QString* error);
+bool WriteOrderSlip(const QString& path, const lists::ReportList& list, std::size_t shownRow, QString* error,
+                    const std::string& goodsName = {});
 
 // Draws the slip on a painter whose viewport is the page (the PDF and its preview share this).
 void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::ReportList& list,
-                    std::size_t shownRow);
+                    std::size_t shownRow, const std::string& goodsName = {});
+
+// The caption and text of each line of the slip's table, in order.
+std::vector<std::pair<QString, QString>> OrderSlipLines(const lists::ReportList& list, std::size_t shownRow,
+                                                        const std::string& goodsName = {});
 
 // The row as the list shows it, fields separated by tabs (for the clipboard).
 QString RowAsText(const lists::ReportList& list, std::size_t shownRow);

@@ -66,6 +66,20 @@ void CPopupPOI::showEvent(QShowEvent* event) {
     }
 }
 
+void CPopupPOI::SetPurpose(const QString& title, const QString& line) {
+    setWindowTitle(title);
+    if (!purpose_) {
+        purpose_ = new QLabel(this);
+        // Carries place names and addresses from the server: shown as written.
+        purpose_->setTextFormat(Qt::PlainText);
+        purpose_->setWordWrap(true);
+        purpose_->setStyleSheet(QStringLiteral("color: #1f3552; font-weight: bold;"));
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, purpose_);
+    }
+    purpose_->setText(line);
+    purpose_->setAccessibleName(line);
+}
+
 void CPopupPOI::SearchAtOpening() {
     opened_ = true;
     if (search_->text().isEmpty()) return;

@@ -10,6 +10,7 @@
 #include "lists/reportlist.h"
 #include "order/poisearch.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -38,6 +39,10 @@ class CPopupPOI final : public QDialog {
     bool GetPOIListByPlace(const std::string& cp949Text);
     void Choose(int shownRow);
 
+    // Says what the pick is for (another order's place): the window's title and a line above the list.
+    void SetPurpose(const QString& title, const QString& line);
+    QLabel* purposeLabel() const { return purpose_; }
+
     const PoiRecord& result() const { return result_; }
     lists::ReportList& list() { return list_; }
     CPopupPOIReportControl* listControl() const { return control_; }
@@ -60,6 +65,7 @@ class CPopupPOI final : public QDialog {
     std::string searched_;
     QLineEdit* search_;
     CPopupPOIReportControl* control_;
+    QLabel* purpose_ = nullptr;
 };
 
 // Opens the place search for a caller's entry; true when a place was chosen and taken into it (and into

@@ -205,6 +205,12 @@ void CTab1Order::BuildScreen() {
     grid->addWidget(destinationLine_, 5, 1, 1, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
+    repeatNotice_ = new QLabel(this);
+    repeatNotice_->setTextFormat(Qt::PlainText);
+    repeatNotice_->setWordWrap(true);
+    repeatNotice_->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold;"));
+    repeatNotice_->hide();
+    grid->addWidget(repeatNotice_, 4, 1, 1, 5);
     outer->addLayout(grid);
 
     const QString captions[kRowCount] = {QStringLiteral("경로구분"), QStringLiteral("차량종류"),
@@ -381,6 +387,7 @@ QPushButton* CTab1Order::button(const QString& text) const {
 
 void CTab1Order::ScheduleDraftSave() {
     if (!restoring_) draftTimer_->start();
+    if (!repeatNotice_->isHidden()) ShowRepeatNotice();
 }
 
 bool CTab1Order::TakeTypedTexts(bool tell) {
@@ -426,6 +433,7 @@ void CTab1Order::SaveDraftNow() {
 
 void CTab1Order::OnGroupPressed(Row row, int index) {
     form_.Selected(row) = index;
+    if (row == Row::Payment) std::erase(repeatNotTaken_, std::string("지불유형"));
     if (row == Row::Vehicle && index == kCargoButton) {
         CPopupFreight popup(QStringLiteral("차종 선택"), Names(context_.tables.VehicleKindTable1()),
                             Names(context_.tables.VehicleKindTable2()), form_.cargo.kind1, form_.cargo.kind2,
@@ -503,6 +511,7 @@ void CTab1Order::OnTerminalPickup() {
 
 void CTab1Order::OnReserveToggled(bool on) {
     form_.reserved = on;
+    std::erase(repeatNotTaken_, std::string("예약시간"));
     ShowForm();
     ScheduleDraftSave();
 }
@@ -580,13 +589,104 @@ void CTab1Order::OnBnClickedButtonOrder() {
         // The order is with the server: the draft has done its work. The form keeps its values.
         draftTimer_->stop();
         RemoveDraft(DraftPath());
-        context_.boxes.Tell(QStringLiteral("접수되었습니다 !!!"), app::BoxIcon::Information);
+        PlacedOrder placed =
+            PlacedOrderOf(form_, context_.session, OrderNumberOf(reply.rows), std::time(nullptr));
+        QString accepted = QStringLiteral("접수되었습니다 !!!");
+        if (!placed.orderNo.empty())
+            accepted += QStringLiteral("\n주문번호: ") + QString::fromStdString(placed.orderNo);
+        repeatNotTaken_.clear();
+        originUnresolved_ = destinationUnresolved_ = false;
+        ShowRepeatNotice();
+        context_.boxes.Tell(accepted, app::BoxIcon::Information);
+        emit orderPlaced(placed);
         return;
     }
     QString refused = QStringLiteral("접수하지 못했습니다 !!!");
     const QString reason = app::RefusalReason(reply);
     if (!reason.isEmpty()) refused += QLatin1Char('\n') + reason;
     context_.boxes.Tell(refused, app::BoxIcon::Error);
+}
+
+void CTab1Order::RepeatOrder(const PastOrder& past) {
+    draftTimer_->stop();
+    TakeTypedTexts(false);
+    repeatNotTaken_.clear();
+    form_ = RepeatedForm(form_, past, context_.session, context_.tables,
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                         &repeatNotTaken_);
+    originIsBase_ = false;
+    restoring_ = true;
+    originEdit_->setText(app::FromCp949(form_.originText));
+    destinationEdit_->setText(app::FromCp949(form_.destinationText));
+    message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
+    goodsName_->setText(app::FromCp949(form_.goodsName));
+    regular_->setText(app::FromCp949(form_.regular));
+    remarks_->setText(app::FromCp949(form_.remarks));
+    const QDate date =
+        QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
+    date_->setDate(date.isValid() ? date : QDate::currentDate());
+    form_.reservationDate = date_->text().toStdString();
+    restoring_ = false;
+    ShowForm();
+    originUnresolved_ = destinationUnresolved_ = false;
+    ShowRepeatNotice();
+
+    originUnresolved_ = !ResolvePlace(true, past.originName, past.originAddress);
+    destinationUnresolved_ = !ResolvePlace(false, past.destinationName, past.destinationAddress);
+    ShowRepeatNotice();
+    QLineEdit* unresolved = originUnresolved_        ? originEdit_
+                            : destinationUnresolved_ ? destinationEdit_
+                                                     : nullptr;
+    if (unresolved) {
+        unresolved->setFocus();
+        unresolved->selectAll();
+    } else if (QPushButton* submit = button(QStringLiteral("주문하기"))) {
+        submit->setFocus();
+    }
+    ScheduleDraftSave();
+}
+
+bool CTab1Order::ResolvePlace(bool origin, const std::string& name, const std::string& address) {
+    if (name.empty()) return false;
+    QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
+    auto take = [&](const PoiRecord& place) {
+        TakeResolvedPlace(form_, origin, place);
+        edit->setText(app::FromCp949(origin ? form_.originText : form_.destinationText));
+        return true;
+    };
+    if (LongEnoughToSearch(name)) {
+        const app::ServiceReply reply =
+            context_.service.Call(kPoiMethod, protocol::packet::kPlaceSearch, PoiRequest(name),
+                                  app::FailureReport::ErrorWithRequest, app::BoxIcon::None);
+        if (!reply.delivered) return false;
+        if (reply.Succeeded())
+            if (const auto match = SinglePlaceMatch(reply.rows, name, address)) return take(*match);
+    }
+    const QString which = origin ? QStringLiteral("출발지") : QStringLiteral("도착지");
+    const QString shownName = app::FromCp949(name);
+    CPopupPOI dialog(context_, shownName, window());
+    const QString place =
+        address.empty() ? shownName : QStringLiteral("%1 (%2)").arg(shownName, app::FromCp949(address));
+    dialog.SetPurpose(which + QStringLiteral(" 선택 — ") + shownName,
+                      QStringLiteral("다시 주문할 %1: %2\n맞는 곳을 골라 주세요.").arg(which, place));
+    if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
+    return take(dialog.result());
+}
+
+void CTab1Order::ShowRepeatNotice() {
+    // However the user then sets a place (search, client book, dialog), its line goes.
+    originUnresolved_ = originUnresolved_ && form_.origin[clients::client_field::kPlaceCode].empty();
+    destinationUnresolved_ =
+        destinationUnresolved_ && form_.destination[clients::client_field::kPlaceCode].empty();
+    QStringList lines;
+    const std::string unresolved = UnresolvedText(originUnresolved_, destinationUnresolved_);
+    if (!unresolved.empty()) lines << QString::fromStdString(unresolved);
+    for (const std::string& caption : repeatNotTaken_)
+        lines << QStringLiteral("%1은 접수이력의 값을 쓸 수 없어 처음 값으로 두었습니다.")
+                     .arg(QString::fromStdString(caption));
+    repeatNotice_->setText(lines.join(QLatin1Char('\n')));
+    repeatNotice_->setAccessibleName(repeatNotice_->text());
+    repeatNotice_->setVisible(!lines.isEmpty());
 }
 
 void CTab1Order::TellOrderUnconfirmed() {

@@ -7,6 +7,8 @@
 
 #include "app/appcontext.h"
 #include "order/orderform.h"
+#include "order/placedorder.h"
+#include "order/repeatorder.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -56,6 +58,11 @@ class CTab1Order final : public QWidget {
     void OnReserveTime();
     void OnBnClickedButtonFeeInquire();
     void OnBnClickedButtonOrder();
+    // "다시 주문": the form of a past order, its places found with the place search or chosen by the
+    // user; nothing is sent until the user orders.
+    void RepeatOrder(const PastOrder& past);
+    // What the tab says about a repeated order it could not fill in whole; hidden otherwise.
+    QLabel* repeatNoticeLabel() const { return repeatNotice_; }
     // Writes the draft now (it is otherwise written shortly after each change).
     void SaveDraftNow();
     // The confirmation of an order: the written lines and, when the server can tell it, the expected fee
@@ -72,6 +79,8 @@ class CTab1Order final : public QWidget {
   signals:
     // The user wants to see today's orders (after an order whose reply was lost).
     void todaysOrdersRequested();
+    // The server accepted an order.
+    void orderPlaced(const order::PlacedOrder& placed);
 
   public:
     // The orderer's texts and, while the origin is still the base place, the origin again from the
@@ -95,6 +104,10 @@ class CTab1Order final : public QWidget {
     // The expected fee of the chosen vehicle, when the server can tell it; CP949 line or empty.
     std::string FeeLine();
     void TellOrderUnconfirmed();
+    // The place of a repeated order: the one search result that is the row's place, else the user's pick
+    // in the place search opened with the row's name. False when neither gave one.
+    bool ResolvePlace(bool origin, const std::string& name, const std::string& address);
+    void ShowRepeatNotice();
 
     app::AppContext& context_;
     OrderForm form_;
@@ -125,6 +138,10 @@ class CTab1Order final : public QWidget {
     QPushButton* timeButton_;
     QLabel* reservationPassed_;
     QTimer* draftTimer_;
+    QLabel* repeatNotice_;
+    bool originUnresolved_ = false;
+    bool destinationUnresolved_ = false;
+    std::vector<std::string> repeatNotTaken_;
 };
 
 }  // namespace order

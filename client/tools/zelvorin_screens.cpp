@@ -25,6 +25,7 @@
 #include "clients/cpopupcustomermanage.h"
 #include "history/ctab4history.h"
 #include "history/orderslip.h"
+#include "history/pastorderrow.h"
 #include "lists/cdefaultreportcontrol.h"
 #include "order/buttongrouprow.h"
 #include "order/cpopupcustomersearch.h"
@@ -32,6 +33,7 @@
 #include "order/cpopupterminalpickup.h"
 #include "order/ctab1order.h"
 #include "order/pickerpopup.h"
+#include "platform/cp949.h"
 #include "protocol/services.h"
 
 namespace {
@@ -312,6 +314,59 @@ int main(int argc, char** argv) {
         tab->pane()->SetCounters(history::Totals{});
         tab->pane()->SetStatus(QStringLiteral("조회하지 못했습니다: 서버에서 응답이 없습니다."), true);
         ok &= Save(main, out, QStringLiteral("main-history-failure.png"));
+    }
+
+    // "다시 주문": a row of the history filled into the order tab, once found whole and once with a
+    // destination the user is asked for and does not choose; then the success box with its order number.
+    {
+        auto* history = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
+        auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+        const std::time_t now = std::time(nullptr);
+        main.tabControl()->setCurrentIndex(2);
+        history->pane()->SetPeriod(history::LocalDay(now - 60 * 86400), history::LocalDay(now));
+        history->search().Search(main.loginState().session, history->pane()->From(), history->pane()->To(),
+                                 true);
+        while (history->search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        history->listControl()->selectRow(0);
+        ok &= Save(main, out, QStringLiteral("main-history-repeat.png"));
+
+        const order::PastOrder past = history::PastOrderOfRow(history->list(), 0);
+        main.tabControl()->setCurrentIndex(0);
+        tab->RepeatOrder(past);
+        ok &= Save(main, out, QStringLiteral("main-order-repeated.png"));
+
+        // A row whose destination address no search result has: the user is asked, and closes the dialog.
+        order::PastOrder unclear = past;
+        unclear.destinationAddress.clear();
+        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+            WhenReady(
+                poi, [poi] { return poi->listControl()->model()->rowCount() > 0; },
+                [&, poi] {
+                    ok &= Save(*poi, out, QStringLiteral("repeat-place-choice.png"));
+                    poi->reject();
+                });
+        });
+        tab->RepeatOrder(unclear);
+        ok &= Save(main, out, QStringLiteral("main-order-repeat-unresolved.png"));
+
+        // The slip of an order placed in this run: its 물품명 under the row's fields.
+        QImage slip(1240, 1754, QImage::Format_RGB32);
+        slip.fill(Qt::white);
+        slip.setDotsPerMeterX(5906);
+        slip.setDotsPerMeterY(5906);
+        QPainter page(&slip);
+        page.setViewport(QRect(106, 106, 1028, 1542));
+        page.setWindow(QRect(0, 0, 1028, 1542));
+        history::PaintOrderSlip(page, &slip, history->list(), 0, platform::Cp949("계약서 봉투"));
+        page.end();
+        ok &= SavePixmap(QPixmap::fromImage(slip.scaledToWidth(620, Qt::SmoothTransformation)), out,
+                         QStringLiteral("order-slip-goods.png"));
+
+        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        auto accepted = real.Build(QStringLiteral("접수되었습니다 !!!\n주문번호: 1057"),
+                                   app::BoxIcon::Information, app::BoxButtons::Ok);
+        accepted->show();
+        ok &= Save(*accepted, out, QStringLiteral("box-order-accepted.png"));
     }
 
     // The client book as the order tab opens it, in both modes, with the demo clients.

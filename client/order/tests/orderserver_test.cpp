@@ -64,7 +64,8 @@ TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
     ASSERT_GE(boxes.shown.size(), 2u);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("   예상요금 : ")))
         << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(boxes.shown.back().text, QStringLiteral("접수되었습니다 !!!"));
+    EXPECT_TRUE(boxes.shown.back().text.startsWith(QStringLiteral("접수되었습니다 !!!\n주문번호: ")))
+        << "the written text, then the order number: " << boxes.shown.back().text.toStdString();
 
     // Today's history through the worker, part by part.
     const SessionRecord& s = main.loginState().session;

@@ -288,7 +288,8 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
         expected += field + '\x01';
     EXPECT_EQ(orders[0].body, expected);
     ASSERT_EQ(boxes_.shown.size(), 2u);
-    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수되었습니다 !!!"));
+    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수되었습니다 !!!\n주문번호: 42"))
+        << "the reply's order number";
     EXPECT_FALSE(std::filesystem::exists(tab.DraftPath()));
     EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("서초동")) << "the form keeps its values";
 }
