@@ -652,6 +652,7 @@ bool CTab1Order::ResolvePlace(bool origin, const std::string& name, const std::s
     auto take = [&](const PoiRecord& place) {
         TakeResolvedPlace(form_, origin, place);
         edit->setText(app::FromCp949(origin ? form_.originText : form_.destinationText));
+        ShowPlaceLines();
         return true;
     };
     if (LongEnoughToSearch(name)) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/sessionfields.h"
+#include "order/placelabel.h"
 
 namespace order {
 
@@ -57,6 +58,9 @@ OrderForm RepeatedForm(const OrderForm& current, const PastOrder& past, const Se
 
     form.origin = clients::ClientEntry{};
     form.destination = clients::ClientEntry{};
+    // InitialiseForm named the base place; nothing is chosen until the places are found.
+    form.originPlace = {};
+    form.destinationPlace = {};
     form.originText = past.originName;
     form.destinationText = past.destinationName;
     // The server names an origin without a 거래처명 by the customer's own company: that name is not sent.
@@ -112,6 +116,7 @@ void TakeResolvedPlace(OrderForm& form, bool origin, const PoiRecord& place) {
     clients::ClientEntry& entry = origin ? form.origin : form.destination;
     TakePoi(entry, place, PoiCaller::OrderOrAccount);
     (origin ? form.originText : form.destinationText) = entry[kTown];
+    (origin ? form.originPlace : form.destinationPlace) = PlaceLabelOfPoi(place);
 }
 
 std::string UnresolvedText(bool origin, bool destination) {

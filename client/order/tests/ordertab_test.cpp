@@ -714,7 +714,7 @@ TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresse
         EXPECT_TRUE(confirm->text().startsWith(QStringLiteral("다음과 같이 접수하시겠습니까 ?")))
             << confirm->text().toStdString();
         OnNextModal<QMessageBox>([&](QMessageBox* done) {
-            EXPECT_EQ(done->text(), QStringLiteral("접수되었습니다 !!!"));
+            EXPECT_EQ(done->text(), QStringLiteral("접수되었습니다 !!!\n주문번호: 42"));
             EXPECT_TRUE(QTest::qWaitForWindowActive(done));
             keys.Press(Qt::Key_Return);
             if (done->isVisible()) done->reject();

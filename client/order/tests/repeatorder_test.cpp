@@ -265,6 +265,8 @@ TEST_F(RepeatOrderTabTest, ASingleMatchIsTakenAnAmbiguousPlaceIsAskedAndNothingI
     EXPECT_EQ(tab.form().destination[kPlaceCode], "P9");
     EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("논현동"));
     EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("서초동"));
+    EXPECT_EQ(tab.form().originPlace.name, Cp949("논현동")) << "the line under the edit names the place found";
+    EXPECT_EQ(tab.form().destinationPlace.name, Cp949("교대역"));
     EXPECT_TRUE(tab.row(Row::Payment)->button(2)->isChecked()) << "카드";
     EXPECT_EQ(tab.messageEdit()->toPlainText(), QStringLiteral("경비실에\n맡겨 주세요"));
     EXPECT_TRUE(tab.reserveBox()->isChecked());
