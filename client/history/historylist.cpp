@@ -44,6 +44,7 @@ const lists::ListTraits& HistoryTraits() {
         // The search box looks through every column that holds text, not through the amounts.
         for (std::size_t c = 0; c < t.columns.size(); ++c)
             if (t.sortKinds[c] == lists::SortKind::Text) t.filterColumns.push_back(c);
+        t.timeColumns = {{kAcceptedAt, "0000-00-00 00:00:00"}, {kReservedAt, "0000-00-00 00:00"}};
         t.defaultSortColumn = static_cast<int>(kAcceptedAt);
         t.defaultAscending = false;
         return t;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lists/columnspec.h"
@@ -21,7 +22,10 @@ struct ListTraits {
     std::vector<bool> emphasised;            // bold blue cells
     std::vector<bool> money;                 // shown through FormatAmount
     std::vector<std::size_t> filterColumns;  // a row passes when one of these holds the filter text
-    int defaultSortColumn = 0;               // the order while no header has been clicked
+    // Columns that hold dates and times, each with a text as long as any it holds, its digits as '0':
+    // such a column is never elided, the width above being the least it gets in the list's font.
+    std::vector<std::pair<std::size_t, const char*>> timeColumns;
+    int defaultSortColumn = 0;  // the order while no header has been clicked
     bool defaultAscending = true;
 };
 

@@ -7,10 +7,12 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <filesystem>
 #include <set>
@@ -653,6 +655,48 @@ TEST_F(HistoryTabTest, F5SearchesAgainAndCtrlFGoesToTheSearchBoxAsTheirTooltipsS
     EXPECT_TRUE(tab.pane()->searchButton()->toolTip().contains(QStringLiteral("F5")));
     EXPECT_TRUE(tab.pane()->findEdit()->toolTip().contains(QStringLiteral("Ctrl+F")));
     EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
+}
+
+TEST_F(HistoryTabTest, DateAndTimeColumnsAreNeverElidedInTheFontInUse) {
+    auto row = Row("2026-12-12 18:59:59", "접수", "9000", "0");
+    row[history_field::kReservedAt] = "2026-12-12 22:00";
+    StartWith(Answer('S', Part(1, "E", {row})));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    CTab4ReportControl* view = tab.listControl();
+    // What the style leaves of a cell for its text: the grid line and a margin on each side come off.
+    auto room = [&](int column) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        return view->columnWidth(column) - 1 - 2 * margin;
+    };
+    auto needs = [&](int column) {
+        return view->fontMetrics().horizontalAdvance(view->model()->index(0, column).data().toString());
+    };
+    const int accepted = static_cast<int>(history_field::kAcceptedAt);
+    const int reserved = static_cast<int>(history_field::kReservedAt);
+    for (int pixels : {8, 12, 16, 22}) {
+        QFont font = view->font();
+        font.setPixelSize(pixels);
+        tab.setFont(font);
+        for (int column : {accepted, reserved})
+            EXPECT_GE(room(column), needs(column)) << pixels << " px, column " << column;
+        EXPECT_GE(view->columnWidth(accepted), 120) << "the written width is the least";
+        EXPECT_GE(view->columnWidth(reserved), 100);
+    }
+    EXPECT_EQ(view->columnWidth(accepted) > 120, room(accepted) - 12 < needs(accepted))
+        << "widened no more than the text needs";
+
+    // Neither a drag nor a layout saved narrower cuts the text.
+    view->horizontalHeader()->resizeSection(accepted, 40);
+    EXPECT_GE(room(accepted), needs(accepted));
+    lists::ColumnLayout narrow = view->CurrentLayout();
+    narrow.widths[reserved] = 30;
+    view->ApplyLayout(narrow);
+    EXPECT_GE(room(reserved), needs(reserved));
+    // The other columns are the user's to narrow.
+    view->horizontalHeader()->resizeSection(history_field::kDestination, 30);
+    EXPECT_EQ(view->columnWidth(history_field::kDestination), 30);
 }
 
 }  // namespace
