@@ -132,6 +132,7 @@ void CTab4History::OnFinished(bool ok) {
         QApplication::restoreOverrideCursor();
         waitCursor_ = false;
     }
+    filter_->RowsReplaced();
     ShowCounters();
     if (!ok) {
         pane_->SetStatus(search_->status(), true);
@@ -180,7 +181,7 @@ void CTab4History::NoteChanges() {
 
 void CTab4History::ShowCounters() {
     if (filter_->Active())
-        pane_->SetCounterTexts(FilteredCounterTexts(Totals::Of(list_), search_->totals()));
+        pane_->SetCounterTexts(FilteredCounterTexts(filter_->ShownTotals(), search_->totals()));
     else
         pane_->SetCounters(search_->totals());
 }

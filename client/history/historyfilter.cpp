@@ -1,6 +1,7 @@
 #include "history/historyfilter.h"
 
 #include "app/displaytext.h"
+#include "lists/formatamount.h"
 
 namespace history {
 
@@ -30,6 +31,24 @@ bool HistoryFilter::Clear() {
     text_.clear();
     ApplyNow();
     return had;
+}
+
+Totals HistoryFilter::ShownTotals() {
+    const lists::ReportList& list = model_.list();
+    const lists::RowStore& store = list.store();
+    if (amounts_.size() != store.size()) {
+        amounts_.resize(store.size());
+        for (std::size_t r = 0; r < store.size(); ++r)
+            amounts_[r] = {lists::CellInteger(store.Cell(r, history_field::kCash)),
+                           lists::CellInteger(store.Cell(r, history_field::kCard))};
+    }
+    Totals t;
+    for (std::size_t r = 0; r < list.shownCount(); ++r) {
+        const Amounts& a = amounts_[list.StoreRow(r)];
+        if (a.cash != 0) ++t.cashCount, t.cashTotal += a.cash;
+        if (a.card != 0) ++t.cardCount, t.cardTotal += a.card;
+    }
+    return t;
 }
 
 std::string FilterBytes(const QString& typed) {

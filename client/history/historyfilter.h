@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "history/historylist.h"
 #include "lists/reportmodel.h"
@@ -34,12 +35,23 @@ class HistoryFilter final : public QObject {
     // Whether a text waits for the pause to end.
     bool Pending() const { return pause_.isActive(); }
 
+    // The list took other rows: their amounts are read again when next needed.
+    void RowsReplaced() { amounts_.clear(); }
+    // The counts and sums of the rows shown.
+    Totals ShownTotals();
+
   signals:
     // The shown rows changed: the counters are due.
     void applied();
 
   private:
     lists::ReportModel& model_;
+    // Each row's 현금 and 카드, read from its text once for all the searches over the same rows: the
+    // shown rows of a sorted list lie all over the row texts.
+    struct Amounts {
+        std::int32_t cash, card;
+    };
+    std::vector<Amounts> amounts_;
     lists::SortState& sort_;
     QTimer pause_;
     QString text_;

@@ -1,6 +1,9 @@
 #include "lists/rowsearch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -43,19 +46,14 @@ bool OnBoundary(const char* text, std::size_t at) {
     return i == at;
 }
 
-}  // namespace
-
-void FindRowsHolding(const RowStore& store, std::string_view needle, const std::vector<bool>& searched,
-                     std::vector<std::uint8_t>& hit) {
-    const std::size_t rows = store.size();
+// The search over rows [row, rows): their text is one piece, from the first one's start to the last one's
+// end.
+void FindInRows(const RowStore& store, std::string_view needle, const std::vector<bool>& searched,
+                std::size_t row, std::size_t rows, std::uint8_t* hit) {
     const std::size_t columns = store.columns();
-    hit.assign(rows, needle.empty() ? 1 : 0);
-    if (needle.empty() || rows == 0) return;
-    const std::string_view text = store.Text();
-    const char* const base = text.data();
-    const char* const end = base + text.size();
-    std::size_t row = 0;
-    for (const char* p = base;;) {
+    const char* const base = store.Text().data();
+    const char* const end = base + store.CellStart(rows * columns);
+    for (const char* p = base + store.CellStart(row * columns); row < rows;) {
         const char* at = FindNext(p, end, needle);
         if (at == end) return;
         const std::size_t pos = static_cast<std::size_t>(at - base);
@@ -74,6 +72,28 @@ void FindRowsHolding(const RowStore& store, std::string_view needle, const std::
             p = at + 1;
         }
     }
+}
+
+constexpr unsigned kMostThreads = 4;
+
+}  // namespace
+
+void FindRowsHolding(const RowStore& store, std::string_view needle, const std::vector<bool>& searched,
+                     std::vector<std::uint8_t>& hit, std::size_t rowsPerThread) {
+    const std::size_t rows = store.size();
+    hit.assign(rows, needle.empty() ? 1 : 0);
+    if (needle.empty() || rows == 0) return;
+    // The scan reads the whole text once: on a long list it is split among the cores, each taking its own
+    // rows (and writing only their bytes of hit).
+    const std::size_t parts =
+        std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads), 1,
+                                std::max<std::size_t>(1, rows / std::max<std::size_t>(1, rowsPerThread)));
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < parts; ++k)
+        helpers.emplace_back(FindInRows, std::cref(store), needle, std::cref(searched), rows * k / parts,
+                             rows * (k + 1) / parts, hit.data());
+    FindInRows(store, needle, searched, 0, rows / parts, hit.data());
+    for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace lists

@@ -7,6 +7,7 @@
 
 #include "lists/formatamount.h"
 #include "lists/reportlist.h"
+#include "lists/rowsearch.h"
 #include "platform/cp949.h"
 
 namespace lists {
@@ -330,6 +331,12 @@ TEST(ReportList, FilterOverTheWholeStoreAgreesWithTheCellRuleInEverySortOrder) {
                 shown.push_back(static_cast<std::uint32_t>(list.StoreRow(r)));
             ASSERT_EQ(shown, expected) << "filter " << platform::Cp949ToUtf8(needle) << ", sort column "
                                        << sort.column << " direction " << sort.direction;
+            // The same rows when the search is split among threads.
+            std::vector<std::uint8_t> whole, split;
+            const std::vector<bool> searched = {true, true, false, false, false};
+            FindRowsHolding(list.store(), needle, searched, whole);
+            FindRowsHolding(list.store(), needle, searched, split, 37);
+            ASSERT_EQ(split, whole) << platform::Cp949ToUtf8(needle);
         }
     // After rows are added the order is worked out again.
     list.SetFilter("a");
