@@ -629,11 +629,24 @@ TEST_F(HistoryTabTest, TypingSearchesAfterAPauseAndEscClearsAtOnce) {
 
 TEST_F(HistoryTabTest, F5SearchesAgainAndCtrlFGoesToTheSearchBoxAsTheirTooltipsSay) {
     StartWith(Answer('S', Part(1, "E", SearchRows())));
-    CTab4History tab(context_, nullptr, clock_);
+    // The tab in a window beside another page, as in the main window.
+    QWidget window;
+    auto* otherPage = new QLineEdit(&window);
+    auto* page = new CTab4History(context_, &window, clock_);
+    CTab4History& tab = *page;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.isActiveWindow(); }))
+        << "the window never became active";
+    // While another page is shown the keys are that page's.
+    tab.hide();
+    otherPage->setFocus();
+    QTest::keyClick(otherPage, Qt::Key_F5);
+    QTest::keyClick(otherPage, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(tab.search().Running());
+    EXPECT_EQ(QApplication::focusWidget(), otherPage);
+    otherPage->hide();
     tab.show();
-    tab.activateWindow();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.isActiveWindow(); }))
-        << "the tab never became active";
     tab.listControl()->setFocus();
     QTest::keyClick(tab.listControl(), Qt::Key_F5);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 1 && !tab.search().Running(); }))
