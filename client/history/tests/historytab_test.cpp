@@ -627,6 +627,34 @@ TEST_F(HistoryTabTest, TypingSearchesAfterAPauseAndEscClearsAtOnce) {
     EXPECT_EQ(tab.list().shownCount(), 1u);
 }
 
+TEST_F(HistoryTabTest, TheLiveViewTellsOfAnOrderTheSearchBoxHoldsBack) {
+    const std::time_t now = std::time(nullptr);
+    char today[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d 09:00:00", std::localtime(&now));
+    int calls = 0;
+    StartWith([&](std::size_t, const PeerRequest&) {
+        auto moving = Row(today, calls++ == 0 ? "접수" : "배차", "9000", "0");
+        auto other = Row(today, "완료", "0", "9000");
+        other[history_field::kDestination] = Cp949("논현주민센터");
+        return PeerReply{false, 'S', Part(1, "E", {moving, other})};
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    tab.filter().Type(QStringLiteral("논현"));
+    tab.filter().ApplyNow();
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+
+    tab.pane()->liveBox()->setChecked(true);
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    ASSERT_EQ(tab.search().changes().size(), 1u) << "the order held back moved on";
+    EXPECT_EQ(tab.search().changes()[0].newState, Cp949("배차"));
+    EXPECT_EQ(tab.list().shownCount(), 1u) << "the box still holds it back";
+    EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("1 / 2 건"));
+}
+
 TEST_F(HistoryTabTest, F5SearchesAgainAndCtrlFGoesToTheSearchBoxAsTheirTooltipsSay) {
     StartWith(Answer('S', Part(1, "E", SearchRows())));
     // The tab in a window beside another page, as in the main window.
