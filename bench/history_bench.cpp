@@ -216,6 +216,37 @@ struct Figures {
     std::size_t shown = 0, rawRows = 0, bytes = 0, parts = 0;
 };
 
+// What the search box is given, as a clerk types it: a rider's name (a third of the rows), an address
+// number (a few), a memo, a text in no row, digits found in every row, and back to every row.
+struct Needle {
+    const char* typed;
+    const char* what;
+};
+constexpr Needle kNeedles[] = {{"홍길동", "rider name"},  {"여의도동 12", "address"}, {"파손", "memo"},
+                               {"없는 거래처", "no row"}, {"5678", "every row"},      {"", "cleared"}};
+
+// The longest time one search of the box took on the tab's list, from the text to the shown rows and
+// their counters (the pause before a search starts is the user's, not the list's).
+double FilterWorstMs(history::CTab4History& tab, const char* order) {
+    double worst = 0;
+    for (const Needle& n : kNeedles) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            // From another text each time, so that every run filters afresh.
+            tab.filter().Type(QStringLiteral("\x01"));
+            tab.filter().ApplyNow();
+            const auto t0 = Clock::now();
+            tab.filter().Type(QString::fromUtf8(n.typed));
+            tab.filter().ApplyNow();
+            best = std::min(best, Seconds(t0) * 1000);
+        }
+        std::printf("search box %s, \"%s\" (%s): %zu rows shown in %.1f ms\n", order, n.typed, n.what,
+                    tab.list().shownCount(), best);
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +259,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(work);
 
     Figures results[2];
+    double filterWorstMs[2] = {0, 0};
     const char* const orders[2] = {"newest first, as the reference server sends it", "in no order"};
     for (int order = 0; order < 2; ++order) {
         const auto parts = MakeParts(order == 0);
@@ -287,6 +319,7 @@ int main(int argc, char** argv) {
                         std::chrono::duration<double>(lastPart - t0).count(), Seconds(lastPart));
             f.worstGapMs = std::max(f.worstGapMs, gapMs);
             f.shown = tab.list().shownCount();
+            if (run == 0) filterWorstMs[order] = FilterWorstMs(tab, orders[order]);
         }
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());
@@ -307,7 +340,10 @@ int main(int argc, char** argv) {
     const double worstGapMs = std::max(served.worstGapMs, unordered.worstGapMs);
     std::printf("longest UI stall while parts arrive: %.1f ms (target <= 50 ms): %s\n", worstGapMs,
                 worstGapMs <= 50 ? "met" : "NOT met");
-    const bool whole = served.shown == static_cast<std::size_t>(kRows) &&
-                       unordered.shown == static_cast<std::size_t>(kRows);
+    const double filterMs = std::max(filterWorstMs[0], filterWorstMs[1]);
+    std::printf("history search box on %d rows, slowest text: %.1f ms (target < 100 ms): %s\n", kRows,
+                filterMs, filterMs < 100 ? "met" : "NOT met");
+    const bool whole =
+        served.shown == static_cast<std::size_t>(kRows) && unordered.shown == static_cast<std::size_t>(kRows);
     return whole ? 0 : 1;
 }

@@ -45,6 +45,19 @@ double Best(int runs, F f) {
     return best;
 }
 
+// The best time of f, each run after `before` (not timed).
+template <typename B, typename F>
+double BestAfter(int runs, B before, F f) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, Seconds(t0));
+    }
+    return best;
+}
+
 long RssKib() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -164,9 +177,15 @@ int main(int argc, char** argv) {
         list.AppendRowList(reply);
     });
     const std::size_t storeBytes = list.store().MemoryBytes();
-    const double oursText = Best(3, [&] { list.Rebuild(lists::SortState{kTextColumn, 0}); });
-    const double oursNumeric = Best(3, [&] { list.Rebuild(lists::SortState{kNumericColumn, 1}); });
-    const double oursDefault = Best(3, [&] { list.Rebuild(lists::SortState{}); });
+    // Each sort comes after a rebuild in another order: the list keeps the order it last worked out, and
+    // a rebuild in that same order sorts nothing.
+    const lists::SortState text{kTextColumn, 0}, numeric{kNumericColumn, 1}, byDefault{};
+    auto rebuild = [&](const lists::SortState& sort) { return [&list, sort] { list.Rebuild(sort); }; };
+    const double oursText = BestAfter(3, rebuild(numeric), rebuild(text));
+    const double oursNumeric = BestAfter(3, rebuild(text), rebuild(numeric));
+    const double oursDefault = BestAfter(3, rebuild(text), rebuild(byDefault));
+    // A filter typed over the list as it is sorted.
+    list.Rebuild(numeric);
     list.SetFilter(filterText);
     const double oursFilter = Best(3, [&] { list.Rebuild(lists::SortState{kNumericColumn, 1}); });
     const std::size_t filtered = list.shownCount();

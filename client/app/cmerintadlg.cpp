@@ -12,6 +12,7 @@
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
 #include "history/ctab4history.h"
+#include "lists/columnlayout.h"
 #include "order/ctab1order.h"
 #include "platform/cp949.h"
 
@@ -29,6 +30,7 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
 }
 
 CMerintaDlg::~CMerintaDlg() {
+    if (tabs_) tabSizes_.Save(workFolder_ + lists::kLayoutFileName);
     CloseConnection();
     // The pages go before the context they were given: a page may still use it while it is destroyed
     // (a list saves its column layout into the work folder). Left to ~QWidget, they would outlive it.
@@ -139,6 +141,7 @@ void CMerintaDlg::SetUpWindow() {
     connect(linkProbe_, &QTimer::timeout, this, [this] { server_.ProbeLink(); });
     linkProbe_->start();
     connect(tabs_, &QTabWidget::currentChanged, this, &CMerintaDlg::OnTabChanged);
+    tabSizes_.Load(workFolder_ + lists::kLayoutFileName);
     OnTabChanged(0);
     tabs_->setGeometry(rect());
 }
@@ -151,13 +154,19 @@ void CMerintaDlg::ShowTodaysOrders() {
     history->OnBnClickedButtonSearch();
 }
 
+QSize CMerintaDlg::FrameSize() const {
+    return isWindow() && isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+}
+
 void CMerintaDlg::OnTabChanged(int index) {
-    const QSize outer = index == kHistoryTab ? kWideSize : kNarrowSize;
+    QSize outer = tabSizes_.For(index);
+    if (!outer.isValid()) outer = index == kHistoryTab ? kWideSize : kNarrowSize;
     // The sizes are those of the whole window; the frame (when there is one) comes off the client area.
-    const QSize frame = isWindow() && isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
     const QPoint topLeft = pos();
-    resize(outer - frame);
+    sizingForTab_ = true;
+    resize(outer - FrameSize());
     move(topLeft);
+    sizingForTab_ = false;
 }
 
 void CMerintaDlg::showEvent(QShowEvent* event) {
@@ -168,7 +177,13 @@ void CMerintaDlg::showEvent(QShowEvent* event) {
 
 void CMerintaDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (tabs_) tabs_->setGeometry(rect());
+    if (!tabs_) return;
+    tabs_->setGeometry(rect());
+    // A size the user gives stays with the tab shown; a maximised window says nothing about one.
+    const bool userSized =
+        !sizingForTab_ && isVisible() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (userSized) tabSizes_.Keep(tabs_->currentIndex(), event->size() + FrameSize());
 }
 
 }  // namespace app

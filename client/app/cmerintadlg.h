@@ -13,6 +13,7 @@
 #include "app/loginstate.h"
 #include "app/messageboxes.h"
 #include "app/serverconnection.h"
+#include "app/tabsizes.h"
 #include "zelvorin_net.h"
 
 namespace app {
@@ -52,6 +53,8 @@ class CMerintaDlg final : public QWidget {
     // Null until the window is set up after the login.
     AppContext* context() const { return context_.get(); }
     std::string SettingsPath() const;
+    // The window size of each tab, as it starts or as the user left it.
+    const TabSizes& tabSizes() const { return tabSizes_; }
 
   public slots:
     void OnTabChanged(int index);
@@ -64,6 +67,8 @@ class CMerintaDlg final : public QWidget {
 
   private:
     void CloseConnection();
+    // What the frame adds to the client area (nothing while the window is not shown).
+    QSize FrameSize() const;
 
     MessageBoxes& boxes_;
     std::string workFolder_;
@@ -75,6 +80,9 @@ class CMerintaDlg final : public QWidget {
     TabControl* tabs_ = nullptr;
     QLabel* link_ = nullptr;
     QTimer* linkProbe_ = nullptr;
+    TabSizes tabSizes_{{{"ORDER", kNarrowSize}, {"CUSTOMER", kNarrowSize}, {"HISTORY", kWideSize}}};
+    // The window is being sized for a tab, not by the user.
+    bool sizingForTab_ = false;
 };
 
 }  // namespace app

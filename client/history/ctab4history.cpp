@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -80,6 +81,22 @@ CTab4History::CTab4History(app::AppContext& context, QWidget* parent, platform::
     });
     control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
     control_->Rebuild();
+
+    filter_ = new HistoryFilter(*control_->reportModel(), sort_, this);
+    QLineEdit* find = pane_->findEdit();
+    connect(find, &QLineEdit::textChanged, filter_, &HistoryFilter::Type);
+    connect(find, &QLineEdit::returnPressed, filter_, &HistoryFilter::ApplyNow);
+    connect(filter_, &HistoryFilter::applied, this, &CTab4History::ShowCounters);
+    connect(pane_, &CTab4HistoryPane::findCleared, filter_, &HistoryFilter::Clear);
+    // While the tab is shown, wherever the focus is: F5 searches the period again, Ctrl+F goes to the box.
+    auto* research = new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(research, &QShortcut::activated, this, &CTab4History::OnBnClickedButtonSearch);
+    auto* findKey =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(findKey, &QShortcut::activated, this, [find] {
+        find->setFocus(Qt::ShortcutFocusReason);
+        find->selectAll();
+    });
 }
 
 CTab4History::~CTab4History() {
@@ -155,14 +172,15 @@ void CTab4History::OnFinished(bool ok) {
     }
     searched_ = true;
     if (refreshWaiting_) QTimer::singleShot(0, this, &CTab4History::RefreshAfterOrder);
-    pane_->SetCounters(search_->totals());
+    filter_->RowsReplaced();
+    ShowCounters();
     if (!ok) {
         pane_->SetStatus(search_->status(), true);
         return;
     }
     // A list that was cut short says so instead of its count.
     if (search_->status().isEmpty())
-        pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.shownCount()));
+        pane_->SetStatus(QStringLiteral("%1건을 조회했습니다.").arg(list_.store().size()));
     else
         pane_->SetStatus(search_->status(), true);
     // A repeat keeps the user's place in the list.
@@ -199,6 +217,13 @@ void CTab4History::NoteChanges() {
     }
     pane_->SetStatus(title + QStringLiteral(": ") + lines.join(QStringLiteral(", ")));
     QTimer::singleShot(kMarkMs, this, &CTab4History::ForgetOldMarks);
+}
+
+void CTab4History::ShowCounters() {
+    if (filter_->Active())
+        pane_->SetCounterTexts(FilteredCounterTexts(filter_->ShownTotals(), search_->totals()));
+    else
+        pane_->SetCounters(search_->totals());
 }
 
 bool CTab4History::IsMarked(std::size_t storeRow) const {

@@ -10,6 +10,7 @@
 #include "app/appcontext.h"
 #include "history/ctab4historypane.h"
 #include "history/ctab4reportcontrol.h"
+#include "history/historyfilter.h"
 #include "history/historysearch.h"
 #include "history/pastorderrow.h"
 #include "history/placedorders.h"
@@ -47,6 +48,7 @@ class CTab4History final : public QWidget {
     CTab4ReportControl* listControl() const { return control_; }
     lists::ReportList& list() { return list_; }
     HistorySearch& search() { return *search_; }
+    HistoryFilter& filter() { return *filter_; }
     // Whether the order in that row changed its state in the last few seconds.
     bool IsMarked(std::size_t storeRow) const;
     const PlacedOrders& placedOrders() const { return placed_; }
@@ -63,6 +65,8 @@ class CTab4History final : public QWidget {
     void OnFinished(bool ok);
     void NoteChanges();
     void ForgetOldMarks();
+    // The counters for the rows shown: beside the figures of every row while the search box holds some back.
+    void ShowCounters();
 
     app::AppContext& context_;
     lists::ReportList list_;
@@ -70,6 +74,7 @@ class CTab4History final : public QWidget {
     CTab4ReportControl* control_;
     CTab4HistoryPane* pane_;
     std::unique_ptr<HistorySearch> search_;
+    HistoryFilter* filter_;
     QTimer* live_;
     QSystemTrayIcon* tray_ = nullptr;
     platform::Clock& clock_;

@@ -5,7 +5,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -60,13 +62,25 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
     export_ = new QPushButton(QStringLiteral("엑 셀"), this);
     search_ = new QPushButton(QStringLiteral("조 회"), this);
     for (auto* b : {period_, export_, search_}) b->setAutoDefault(false);
-    row->addWidget(from_);
-    row->addWidget(new QLabel(QStringLiteral("~"), this));
-    row->addWidget(to_);
-    row->addWidget(period_);
-    row->addSpacing(6);
-    row->addWidget(export_);
-    row->addWidget(search_);
+    search_->setToolTip(QStringLiteral("조회 (F5)"));
+    // The period above its buttons: while the search box narrows the list, the counters need the room
+    // for two figures each.
+    auto* period = new QHBoxLayout;
+    period->setSpacing(6);
+    period->addWidget(from_);
+    period->addWidget(new QLabel(QStringLiteral("~"), this));
+    period->addWidget(to_);
+    period->addWidget(period_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    buttons->addWidget(export_);
+    buttons->addWidget(search_);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addLayout(period);
+    right->addLayout(buttons);
+    row->addLayout(right);
     outer->addLayout(row);
 
     auto* second = new QHBoxLayout;
@@ -77,9 +91,22 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
     // Carries the server's messages and the names of orders that changed: shown as written, never as markup.
     status_->setTextFormat(Qt::PlainText);
     status_->setAccessibleName(QStringLiteral("조회 상태"));
+    find_ = new QLineEdit(this);
+    find_->setPlaceholderText(QStringLiteral("도착지, 회사명, 주소, 메모…"));
+    find_->setToolTip(QStringLiteral("불러온 목록에서 찾습니다 (Ctrl+F). Esc를 누르면 지웁니다."));
+    find_->setAccessibleName(QStringLiteral("접수이력 검색"));
+    find_->setClearButtonEnabled(true);
+    find_->setFixedWidth(210);
+    find_->installEventFilter(this);
+    auto* findLabel = new QLabel(QStringLiteral("검색"), this);
+    findLabel->setBuddy(find_);
     second->addWidget(live_);
     second->addSpacing(12);
     second->addWidget(status_, 1);
+    second->addSpacing(6);
+    second->addWidget(findLabel);
+    second->addWidget(find_);
+    second->addSpacing(6);
     repeat_ = new QPushButton(QStringLiteral("다시 주문"), this);
     repeat_->setAutoDefault(false);
     repeat_->setToolTip(
@@ -92,6 +119,21 @@ CTab4HistoryPane::CTab4HistoryPane(QWidget* parent) : QWidget(parent) {
 
 void CTab4HistoryPane::SetCounters(const Totals& totals) {
     const auto texts = totals.CounterTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) ShowCounter(i, QString::fromStdString(texts[i]));
+}
+
+bool CTab4HistoryPane::eventFilter(QObject* watched, QEvent* event) {
+    // Esc empties a box that holds a text; on an empty box it goes on to the window as before.
+    if (watched == find_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !find_->text().isEmpty()) {
+        find_->clear();
+        emit findCleared();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTab4HistoryPane::SetCounterTexts(const std::array<std::string, 6>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) ShowCounter(i, QString::fromStdString(texts[i]));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The search pane along the bottom of the history tab: the 현금, 카드 and 합계 counters, the period,
-// "엑 셀" and "조 회", and the line that says how the last search went.
+// "엑 셀" and "조 회", the line that says how the last search went, and the box that searches the rows.
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -11,6 +11,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace history {
@@ -21,6 +22,7 @@ class CTab4HistoryPane final : public QWidget {
     explicit CTab4HistoryPane(QWidget* parent = nullptr);
 
     void SetCounters(const Totals& totals);
+    void SetCounterTexts(const std::array<std::string, 6>& texts);
     void SetStatus(const QString& text, bool failure = false);
     Day From() const;
     Day To() const;
@@ -39,6 +41,15 @@ class CTab4HistoryPane final : public QWidget {
     QPushButton* exportButton() const { return export_; }
     QPushButton* periodButton() const { return period_; }
     QPushButton* repeatButton() const { return repeat_; }
+    // The search box over the loaded rows.
+    QLineEdit* findEdit() const { return find_; }
+
+  signals:
+    // Esc emptied the search box.
+    void findCleared();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowCounter(std::size_t i, const QString& text);
@@ -53,6 +64,7 @@ class CTab4HistoryPane final : public QWidget {
     QCheckBox* live_;
     QPushButton* repeat_;
     QLabel* status_;
+    QLineEdit* find_;
     int lastPeriod_ = 0;
 };
 

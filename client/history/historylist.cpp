@@ -41,6 +41,10 @@ const lists::ListTraits& HistoryTraits() {
             t.money[c] = true;
         }
         t.emphasised[kCash] = t.emphasised[kCard] = true;
+        // The search box looks through every column that holds text, not through the amounts.
+        for (std::size_t c = 0; c < t.columns.size(); ++c)
+            if (t.sortKinds[c] == lists::SortKind::Text) t.filterColumns.push_back(c);
+        t.timeColumns = {{kAcceptedAt, "0000-00-00 00:00:00"}, {kReservedAt, "0000-00-00 00:00"}};
         t.defaultSortColumn = static_cast<int>(kAcceptedAt);
         t.defaultAscending = false;
         return t;
@@ -133,7 +137,7 @@ void Totals::Add(const lists::RowStore& store, std::size_t from) {
 
 Totals Totals::Of(const lists::ReportList& list) {
     Totals t;
-    // Every row shown (the history has no filter): the rows are read in store order, which is the order
+    // Every row shown (no search holds any back): the rows are read in store order, which is the order
     // they lie in memory.
     if (list.shownCount() == list.store().size()) {
         t.Add(list.store(), 0);

@@ -29,6 +29,7 @@ inline constexpr std::size_t kDestination = 8;  // 도착지
 inline constexpr std::size_t kFee = 10;         // 탁송료
 inline constexpr std::size_t kCash = 11;        // 현금
 inline constexpr std::size_t kCard = 12;        // 카드
+inline constexpr std::size_t kReservedAt = 17;  // 예약시간
 }  // namespace history_field
 
 const lists::ListTraits& HistoryTraits();

@@ -141,36 +141,37 @@ void HistorySearch::Complete() {
     // told apart: no change is reported for them.
     std::unordered_map<std::string, std::optional<std::string>> before;
     const lists::ReportList& list = model_.list();
+    // Every row, shown or held back by the search box: an order that moved on is told either way.
+    const lists::RowStore& store = list.store();
     if (live_)
-        for (std::size_t r = 0; r < list.shownCount(); ++r) {
+        for (std::size_t r = 0; r < store.size(); ++r) {
             auto [it, fresh] =
-                before.emplace(RowKey(list, r), std::string(list.Cell(r, history_field::kState)));
+                before.emplace(StoreRowKey(store, r), std::string(store.Cell(r, history_field::kState)));
             if (!fresh) it->second.reset();
         }
 
     emit aboutToReplace();
     model_.ReplaceRows(std::move(incoming_), sort_);
     incoming_ = lists::RowStore(list.columnCount());
-    // Every row is shown (the history has no filter): the sums gathered part by part are the list's.
-    totals_ = list.shownCount() == list.store().size() ? incomingTotals_ : Totals::Of(list);
+    // The sums gathered part by part are those of every row, whatever the search box holds back.
+    totals_ = incomingTotals_;
     DropIncoming();
     if (live_) {
         std::unordered_map<std::string, int> seen;
-        for (std::size_t r = 0; r < list.shownCount(); ++r) ++seen[RowKey(list, r)];
-        for (std::size_t r = 0; r < list.shownCount(); ++r) {
-            const std::string key = RowKey(list, r);
+        for (std::size_t r = 0; r < store.size(); ++r) ++seen[StoreRowKey(store, r)];
+        for (std::size_t r = 0; r < store.size(); ++r) {
+            const std::string key = StoreRowKey(store, r);
             auto it = before.find(key);
-            const std::string_view state = list.Cell(r, history_field::kState);
+            const std::string_view state = store.Cell(r, history_field::kState);
             if (it != before.end() && it->second && *it->second != state && seen[key] == 1)
-                changes_.push_back({list.StoreRow(r), key, *it->second, std::string(state)});
+                changes_.push_back({r, key, *it->second, std::string(state)});
         }
     }
     status_.clear();
     if (cut)
         status_ =
             QStringLiteral("조회 결과가 너무 많아 처음 %1건만 표시합니다. 기간을 줄여 다시 조회해 주세요.")
-                .arg(QString::fromStdString(
-                    lists::FormatAmount64(static_cast<std::int64_t>(list.shownCount()))));
+                .arg(QString::fromStdString(lists::FormatAmount64(static_cast<std::int64_t>(store.size()))));
     current_ = timeNow();
     running_ = false;
     emit finished(true);

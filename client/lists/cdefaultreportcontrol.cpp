@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 
 namespace lists {
 namespace {
@@ -80,7 +82,49 @@ CDefaultReportControl::CDefaultReportControl(ReportList& list, SortState& sort, 
             setColumnHidden(c, true);
         }
     }
+    // A date cut to "2026-12-12 18:5…" tells the clerk nothing: such a column is as wide as its texts.
+    connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int now) {
+        const int least = LeastWidth(static_cast<std::size_t>(c));
+        if (now > 0 && now < least) horizontalHeader()->resizeSection(c, least);
+    });
+    WidenTimeColumns();
     ShowSortMarker();
+}
+
+int CDefaultReportControl::LeastWidth(std::size_t column) const {
+    for (const auto& [c, sample] : list_.traits().timeColumns) {
+        if (c != column) continue;
+        // The widest of the digits in this font stands for every digit.
+        const QString zeros = QString::fromUtf8(sample);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.font = font();
+        option.fontMetrics = fontMetrics();
+        int widest = 0;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            option.text = QString(zeros).replace(QLatin1Char('0'), QLatin1Char(digit));
+            widest = std::max(
+                widest, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+        }
+        // The grid line takes a pixel of the column.
+        return std::max(list_.traits().columns[column].width, widest + (showGrid() ? 1 : 0));
+    }
+    return 0;
+}
+
+void CDefaultReportControl::WidenTimeColumns() {
+    for (const auto& [column, sample] : list_.traits().timeColumns) {
+        if (column >= list_.columnCount()) continue;
+        const int least = LeastWidth(column);
+        const int c = static_cast<int>(column);
+        if (isColumnHidden(c)) {
+            auto kept = hiddenWidths_.find(column);
+            if (kept != hiddenWidths_.end()) kept->second = std::max(kept->second, least);
+        } else if (columnWidth(c) < least) {
+            setColumnWidth(c, least);
+        }
+    }
 }
 
 void CDefaultReportControl::ApplyRowHeight() {
@@ -93,6 +137,7 @@ void CDefaultReportControl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         model_->SetFont(font());
         ApplyRowHeight();
+        WidenTimeColumns();
     }
 }
 
@@ -212,6 +257,7 @@ void CDefaultReportControl::ApplyLayout(const ColumnLayout& layout) {
             setColumnHidden(static_cast<int>(i), true);
         }
     sort_ = layout.sort;
+    WidenTimeColumns();
     ShowSortMarker();
 }
 

@@ -45,6 +45,10 @@ class CDefaultReportControl : public QTableView {
     std::unique_ptr<QMenu> BuildHeaderMenu();
     void SetColumnShown(std::size_t column, bool shown);
 
+    // The least width of a column: for a date or time column what its longest text takes in the font in
+    // use (or its table width, when that is more); 0 for the other columns.
+    int LeastWidth(std::size_t column) const;
+
   signals:
     // A row was clicked, or double-clicked / Enter pressed on it (shown row numbers).
     void rowClicked(int row);
@@ -58,6 +62,8 @@ class CDefaultReportControl : public QTableView {
     void OnHeaderClicked(int column);
     void ShowSortMarker();
     void ApplyRowHeight();
+    // Date and time columns narrower than their least width are widened to it.
+    void WidenTimeColumns();
 
     ReportList& list_;
     SortState& sort_;

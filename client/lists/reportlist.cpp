@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "lists/formatamount.h"
+#include "lists/rowsearch.h"
 
 namespace lists {
 namespace {
@@ -203,19 +204,28 @@ bool ContainsCp949(std::string_view text, std::string_view needle) {
     return false;
 }
 
-ReportList::ReportList(const ListTraits& traits) : traits_(traits), store_(traits.columns.size()) {}
+ReportList::ReportList(const ListTraits& traits) : traits_(traits), store_(traits.columns.size()) {
+    filterColumn_.assign(traits.columns.size(), false);
+    for (std::size_t column : traits.filterColumns)
+        if (column < filterColumn_.size()) filterColumn_[column] = true;
+}
 
 void ReportList::Clear() {
     store_.Clear();
     shown_.clear();
     shown_.shrink_to_fit();
+    ordered_.clear();
+    ordered_.shrink_to_fit();
+    ForgetOrder();
 }
 
 std::size_t ReportList::AppendRowList(std::string_view text) {
+    ForgetOrder();
     return store_.AppendRowList(text);
 }
 
 std::size_t ReportList::AppendRows(std::string_view rows, std::size_t maxRows) {
+    ForgetOrder();
     return store_.AppendRows(rows, maxRows);
 }
 
@@ -223,46 +233,48 @@ void ReportList::TakeRows(RowStore&& rows) {
     if (rows.columns() != store_.columns()) return;
     store_ = std::move(rows);
     shown_.clear();
+    ForgetOrder();
 }
 
 void ReportList::AppendRow(const std::vector<std::string_view>& cells) {
+    ForgetOrder();
     store_.AppendRow(cells);
-}
-
-bool ReportList::PassesFilter(std::size_t row) const {
-    for (std::size_t column : traits_.filterColumns)
-        if (column < store_.columns() && ContainsCp949(store_.Cell(row, column), filter_)) return true;
-    return false;
 }
 
 void ReportList::Rebuild(const SortState& sort) {
     direction_ = sort.direction;
-    const std::size_t rows = store_.size();
-    shown_.clear();
-    if (filter_.empty() || traits_.filterColumns.empty()) {
-        shown_.resize(rows);
-        std::iota(shown_.begin(), shown_.end(), 0u);
-    } else {
-        shown_.reserve(rows);
-        for (std::size_t r = 0; r < rows; ++r)
-            if (PassesFilter(r)) shown_.push_back(static_cast<std::uint32_t>(r));
-    }
     const bool clicked = sort.column >= 0 && static_cast<std::size_t>(sort.column) < columnCount();
-    const int column = clicked ? sort.column : traits_.defaultSortColumn;
+    int column = clicked ? sort.column : traits_.defaultSortColumn;
+    if (column < 0 || static_cast<std::size_t>(column) >= columnCount()) column = -1;
     const bool ascending = clicked ? sort.direction == 1 : traits_.defaultAscending;
-    if (column >= 0 && static_cast<std::size_t>(column) < columnCount())
-        Sort(static_cast<std::size_t>(column), ascending);
+    if (orderColumn_ != column || orderAscending_ != ascending || ordered_.size() != store_.size()) {
+        ordered_.resize(store_.size());
+        std::iota(ordered_.begin(), ordered_.end(), 0u);
+        if (column >= 0) Sort(ordered_, static_cast<std::size_t>(column), ascending);
+        orderColumn_ = column;
+        orderAscending_ = ascending;
+    }
+    if (filter_.empty() || traits_.filterColumns.empty()) {
+        shown_ = ordered_;
+    } else {
+        std::vector<std::uint8_t> passes;
+        FindRowsHolding(store_, filter_, filterColumn_, passes);
+        shown_.clear();
+        for (std::uint32_t row : ordered_)
+            if (passes[row]) shown_.push_back(row);
+    }
     if (onRebuild_) onRebuild_(*this);
 }
 
-ReportList::Presorted ReportList::InOrder(std::size_t column, bool ascending) const {
+ReportList::Presorted ReportList::InOrder(const std::vector<std::uint32_t>& rows, std::size_t column,
+                                          bool ascending) const {
     // A server that sends its rows in the wanted order (a history newest first) needs no sort at all,
     // and the other direction of such rows is the same rows backwards; rows in no order show it within
     // the first few.
     bool wanted = true, opposite = true;
-    for (std::size_t i = 1; i < shown_.size() && (wanted || opposite); ++i) {
-        const std::string_view before = store_.Cell(shown_[i - 1], column);
-        const std::string_view after = store_.Cell(shown_[i], column);
+    for (std::size_t i = 1; i < rows.size() && (wanted || opposite); ++i) {
+        const std::string_view before = store_.Cell(rows[i - 1], column);
+        const std::string_view after = store_.Cell(rows[i], column);
         const bool rises = before < after, falls = after < before;
         wanted = wanted && !(ascending ? falls : rises);
         opposite = opposite && !(ascending ? rises : falls);
@@ -270,21 +282,21 @@ ReportList::Presorted ReportList::InOrder(std::size_t column, bool ascending) co
     return wanted ? Presorted::Wanted : opposite ? Presorted::Opposite : Presorted::No;
 }
 
-void ReportList::Sort(std::size_t column, bool ascending) {
+void ReportList::Sort(std::vector<std::uint32_t>& rows, std::size_t column, bool ascending) const {
     const SortKind kind = column < traits_.sortKinds.size() ? traits_.sortKinds[column] : SortKind::Text;
     if (kind == SortKind::Text) {
-        switch (InOrder(column, ascending)) {
+        switch (InOrder(rows, column, ascending)) {
             case Presorted::Wanted:
                 return;
             case Presorted::Opposite:
                 // Backwards, then every run of equal texts turned back to store order (stable).
-                std::reverse(shown_.begin(), shown_.end());
-                for (std::size_t i = 0; i < shown_.size();) {
+                std::reverse(rows.begin(), rows.end());
+                for (std::size_t i = 0; i < rows.size();) {
                     std::size_t j = i + 1;
-                    while (j < shown_.size() && store_.Cell(shown_[j], column) == store_.Cell(shown_[i], column))
+                    while (j < rows.size() && store_.Cell(rows[j], column) == store_.Cell(rows[i], column))
                         ++j;
-                    std::reverse(shown_.begin() + static_cast<std::ptrdiff_t>(i),
-                                 shown_.begin() + static_cast<std::ptrdiff_t>(j));
+                    std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(i),
+                                 rows.begin() + static_cast<std::ptrdiff_t>(j));
                     i = j;
                 }
                 return;
@@ -292,12 +304,12 @@ void ReportList::Sort(std::size_t column, bool ascending) {
                 break;
         }
     }
-    // The shown rows are in store order here, and every sort below is stable: equal keys keep it.
-    std::vector<SortEntry> entries(shown_.size());
-    for (std::size_t i = 0; i < shown_.size(); ++i) entries[i].row = shown_[i];
+    // The rows are in store order here, and every sort below is stable: equal keys keep it.
+    std::vector<SortEntry> entries(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) entries[i].row = rows[i];
     std::vector<SortEntry> scratch;
     if (kind == SortKind::Text) {
-        const TextKeys keys(store_, column, shown_);
+        const TextKeys keys(store_, column, rows);
         SortTexts(entries.data(), entries.size(), 0, ascending, scratch, keys);
     } else {
         for (auto& e : entries) {
@@ -308,7 +320,7 @@ void ReportList::Sort(std::size_t column, bool ascending) {
         }
         RadixSort(entries.data(), entries.size(), scratch);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) shown_[i] = entries[i].row;
+    for (std::size_t i = 0; i < entries.size(); ++i) rows[i] = entries[i].row;
 }
 
 std::string ReportList::DisplayText(std::size_t r, std::size_t column) const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lists/columnspec.h"
@@ -21,7 +22,10 @@ struct ListTraits {
     std::vector<bool> emphasised;            // bold blue cells
     std::vector<bool> money;                 // shown through FormatAmount
     std::vector<std::size_t> filterColumns;  // a row passes when one of these holds the filter text
-    int defaultSortColumn = 0;               // the order while no header has been clicked
+    // Columns that hold dates and times, each with a text as long as any it holds, its digits as '0':
+    // such a column is never elided, the width above being the least it gets in the list's font.
+    std::vector<std::pair<std::size_t, const char*>> timeColumns;
+    int defaultSortColumn = 0;  // the order while no header has been clicked
     bool defaultAscending = true;
 };
 
@@ -85,15 +89,24 @@ class ReportList {
     int lastDirection() const { return direction_; }
 
   private:
-    bool PassesFilter(std::size_t row) const;
-    // Whether the shown rows are already in the order of the column's texts, or in the opposite one.
+    // Whether the rows are already in the order of the column's texts, or in the opposite one.
     enum class Presorted { No, Wanted, Opposite };
-    Presorted InOrder(std::size_t column, bool ascending) const;
-    void Sort(std::size_t column, bool ascending);
+    Presorted InOrder(const std::vector<std::uint32_t>& rows, std::size_t column, bool ascending) const;
+    void Sort(std::vector<std::uint32_t>& rows, std::size_t column, bool ascending) const;
+    // The store changed: the rows in order are to be sorted again.
+    void ForgetOrder() { orderColumn_ = kNoOrder; }
 
     const ListTraits& traits_;
     RowStore store_;
     std::vector<std::uint32_t> shown_;
+    // Every row of the store in the order last asked for. A filter keeps the rows that pass in this order:
+    // the stable sort of some rows is those rows taken in the stable sort of all, so a new filter text
+    // needs no sort.
+    std::vector<std::uint32_t> ordered_;
+    static constexpr int kNoOrder = -2;
+    int orderColumn_ = kNoOrder;  // -1: the rows in store order
+    bool orderAscending_ = true;
+    std::vector<bool> filterColumn_;  // per column: searched by the filter
     std::string filter_;
     int direction_ = 1;
     std::function<void(const ReportList&)> onRebuild_;

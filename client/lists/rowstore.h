@@ -26,6 +26,11 @@ class RowStore {
         return std::string_view(text_.data() + starts_[i], starts_[i + 1] - 1 - starts_[i]);
     }
 
+    // Every row's text in one piece, and where in it cell i (row * columns + column) starts; i = size() *
+    // columns() gives the end of the last row.
+    std::string_view Text() const { return std::string_view(text_.data(), text_.size()); }
+    std::size_t CellStart(std::size_t i) const { return starts_[i]; }
+
     void Clear();
     void Reserve(std::size_t rows, std::size_t textBytes);
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "account/accountform.h"
@@ -280,10 +281,24 @@ int main(int argc, char** argv) {
         QPixmap withMenu = main.grab();
         const QPoint plus = tab->pane()->periodButton()->mapTo(&main, QPoint(0, 0));
         QPainter painter(&withMenu);
-        painter.drawPixmap(plus - QPoint(0, 108), menu.grab());
+        // Opened at the pointer on "+", near the right edge: the menu stays on the screen, drawn here
+        // within the window.
+        painter.drawPixmap(QPoint(std::min(plus.x(), withMenu.width() - menu.width()), plus.y() - 108),
+                           menu.grab());
         painter.end();
         menu.hide();
         ok &= SavePixmap(withMenu, out, QStringLiteral("main-history-period.png"));
+
+        // The search box narrowing the list to one place's orders, the counters beside the whole.
+        const QString place =
+            app::FromCp949(tab->list().Cell(0, history::history_field::kDestination)).left(2);
+        tab->pane()->findEdit()->setText(place);
+        tab->filter().ApplyNow();
+        // The counters' new widths reach the window's layout one level at a time.
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        ok &= Save(main, out, QStringLiteral("main-history-search.png"));
+        tab->pane()->findEdit()->clear();
+        tab->filter().Clear();
 
         // A state change seen by the live view: the row marked, the notice in the pane.
         tab->pane()->liveBox()->setChecked(true);

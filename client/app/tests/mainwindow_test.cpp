@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QDate>
 #include <QLabel>
 #include <QTest>
 
 #include "app/cmerintadlg.h"
 #include "app/tabcontrol.h"
+#include "platform/profile.h"
 #include "protocol/services.h"
 #include "scriptedpeer.h"
 #include "testsupport.h"
@@ -128,6 +129,53 @@ TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
         EXPECT_EQ(main.frameGeometry().size(), s.size) << s.tab;
         EXPECT_EQ(main.frameGeometry().topLeft(), topLeft) << s.tab;
         EXPECT_EQ(tabs->geometry(), main.rect()) << "the tab control fills the window";
+    }
+}
+
+TEST_F(MainWindowTest, ASizeTheUserGivesATabStaysWithThatTabAndAcrossRuns) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
+    const QSize narrow = app::CMerintaDlg::kNarrowSize;
+    const QSize order(520, 640), history(1100, 720);
+    {
+        app::CMerintaDlg main(boxes_, folder_.path());
+        LogIn(peer, main);
+        main.FinishLogin();
+        main.show();
+        app::TabControl* tabs = main.tabControl();
+        // The user drags the frame: the sizes are those of the whole window.
+        auto drag = [&](QSize outer) { main.resize(outer - (main.frameGeometry().size() - main.size())); };
+        tabs->setCurrentIndex(2);
+        drag(history);
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(main.frameGeometry().size(), narrow) << "the order tab starts at its own size";
+        drag(order);
+        const struct {
+            int tab;
+            QSize size;
+        } steps[] = {{1, narrow}, {2, history}, {0, order}, {1, narrow}};
+        for (const auto& s : steps) {
+            tabs->setCurrentIndex(s.tab);
+            EXPECT_EQ(main.frameGeometry().size(), s.size) << "tab " << s.tab;
+        }
+    }
+    const std::string ini = folder_.path() + "Control.ini";
+    EXPECT_EQ(platform::GetProfileInt(ini, "CMerintaDlg", "HISTORY_TAB_WIDTH", 0), 1100);
+    EXPECT_EQ(platform::GetProfileInt(ini, "CMerintaDlg", "ORDER_TAB_HEIGHT", 0), 640);
+    EXPECT_EQ(platform::GetProfileInt(ini, "CMerintaDlg", "CUSTOMER_TAB_WIDTH", -1), -1)
+        << "a tab never resized follows the start size";
+
+    app::CMerintaDlg main(boxes_, folder_.path());
+    LogIn(peer, main);
+    main.FinishLogin();
+    main.show();
+    EXPECT_EQ(main.frameGeometry().size(), order);
+    const struct {
+        int tab;
+        QSize size;
+    } steps[] = {{2, history}, {1, narrow}, {0, order}};
+    for (const auto& s : steps) {
+        main.tabControl()->setCurrentIndex(s.tab);
+        EXPECT_EQ(main.frameGeometry().size(), s.size) << "after the restart, tab " << s.tab;
     }
 }
 

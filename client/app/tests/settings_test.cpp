@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <filesystem>
 
 #include "app/clogindlg.h"
 #include "app/cmerintadlg.h"
 #include "app/loginsettings.h"
+#include "app/tabsizes.h"
 #include "platform/cp949.h"
 #include "platform/profile.h"
 #include "platform/settingcodec.h"
@@ -17,6 +19,39 @@ namespace {
 using testsupport::RecordingBoxes;
 using testsupport::ScriptedPeer;
 using testsupport::TempWorkFolder;
+
+TEST(TabSizes, KeptSizesComeBackAndUnusableOnesLeaveTheTabAtItsStart) {
+    TempWorkFolder folder;
+    const std::string ini = folder.path() + "Control.ini";
+    const std::vector<app::TabStart> starts = {{"ORDER", QSize(410, 550)}, {"HISTORY", QSize(840, 550)}};
+    const struct {
+        const char* width;
+        const char* height;
+        QSize loaded;  // of the first tab
+    } cases[] = {
+        {"600", "700", QSize(600, 700)}, {"abc", "700", QSize(410, 550)},   {"600", nullptr, QSize(410, 550)},
+        {"150", "700", QSize(410, 550)}, {"99999", "700", QSize(410, 550)}, {"-600", "700", QSize(410, 550)},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(ini);
+        platform::WriteProfileString(ini, "CMerintaDlg", "ORDER_TAB_WIDTH", c.width);
+        if (c.height) platform::WriteProfileString(ini, "CMerintaDlg", "ORDER_TAB_HEIGHT", c.height);
+        app::TabSizes sizes(starts);
+        sizes.Load(ini);
+        EXPECT_EQ(sizes.For(0), c.loaded) << c.width << "x" << (c.height ? c.height : "-");
+        EXPECT_EQ(sizes.For(1), QSize(840, 550));
+    }
+    // The other sections of the file stay as they were.
+    platform::WriteProfileString(ini, "CTab4History", "COLUMNINFO", "BA");
+    app::TabSizes sizes(starts);
+    sizes.Keep(1, QSize(100, 100));  // smaller than any window: not taken
+    sizes.Keep(1, QSize(900, 600));
+    ASSERT_TRUE(sizes.Save(ini));
+    EXPECT_EQ(platform::GetProfileString(ini, "CTab4History", "COLUMNINFO", "", 100), "BA");
+    app::TabSizes again(starts);
+    again.Load(ini);
+    EXPECT_EQ(again.For(1), QSize(900, 600));
+}
 
 TEST(SettingCodec, EncodesLowNibbleFirstAndDecodesBack) {
     EXPECT_EQ(platform::EncodeSetting("T"), "EF");

@@ -7,7 +7,13 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <filesystem>
 #include <set>
 
@@ -517,6 +523,221 @@ TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     tab.CopyRow(0);
     EXPECT_EQ(QApplication::clipboard()->text().split(QLatin1Char('\t')).size(), 18);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("2026-12-01 09:00:00\t완료\t")));
+}
+
+// Five orders told apart by one text column each (the rest as in Row); every fee is 9000, so the digits
+// "9000" stand only in the amount columns.
+std::vector<std::vector<std::string>> SearchRows() {
+    using namespace history_field;
+    auto row = [](const char* at, const char* cash, const char* card, std::size_t column, const char* text) {
+        auto r = Row(at, "완료", cash, card);
+        r[column] = Cp949(text);
+        return r;
+    };
+    return {row("2026-12-01 09:00:00", "9000", "0", kDestination, "논현주민센터"),
+            row("2026-12-01 10:00:00", "0", "9000", kDestination + 1, "서울특별시 강남구 논현동 1"),
+            row("2026-12-01 11:00:00", "9000", "0", 14, "임꺽정"),  // 라이더명
+            row("2026-12-01 12:00:00", "0", "0", 16, "파손 주의"),  // 메모
+            row("2026-12-01 13:00:00", "9000", "9000", kDestination - 1, "대한인쇄")};
+}
+
+// Hangul comes from the input method one finished character at a time, as the user types it.
+void TypeHangul(QWidget* into, const QString& text) {
+    for (const QChar c : text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(into, &commit);
+    }
+}
+
+TEST_F(HistoryTabTest, TheSearchBoxShowsTheRowsHoldingTheTextInAnyTextColumnWithShownAndWholeCounters) {
+    StartWith(Answer('S', Part(1, "E", SearchRows())));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    const QStringList whole = {QStringLiteral("3 건"), QStringLiteral("27,000 원"),
+                               QStringLiteral("2 건"), QStringLiteral("18,000 원"),
+                               QStringLiteral("5 건"), QStringLiteral("45,000 원")};
+    ASSERT_EQ(Counters(tab), whole);
+
+    const struct {
+        const char* typed;
+        std::size_t shown;
+        const char* total;  // the 합계 count
+    } cases[] = {
+        {"논현", 2, "2 / 5 건"},          // a destination and an address
+        {"임꺽정", 1, "1 / 5 건"},        // a rider
+        {"  파손 ", 1, "0 / 5 건"},       // a memo; blanks around the text do not count
+        {"인쇄", 1, "2 / 5 건"},          // a company; both payments of the row count
+        {"홍길", 4, "4 / 5 건"},          // part of a name
+        {"2026-12-01 1", 4, "4 / 5 건"},  // the time of acceptance
+        {"9000", 0, "0 / 5 건"},          // amounts are not searched
+        {"없는 곳", 0, "0 / 5 건"},      {"\xF0\x9F\x93\xA6", 0, "0 / 5 건"},  // no CP949 form: in no row
+        {"김민준", 5, "5 / 5 건"},  // every row: the counters still say a search is on
+    };
+    for (const auto& c : cases) {
+        tab.filter().Type(QString::fromUtf8(c.typed));
+        tab.filter().ApplyNow();
+        EXPECT_EQ(tab.list().shownCount(), c.shown) << c.typed;
+        EXPECT_EQ(tab.pane()->counter(4)->text(), QString::fromUtf8(c.total)) << c.typed;
+    }
+    tab.filter().Type(QStringLiteral("논현"));
+    tab.filter().ApplyNow();
+    EXPECT_EQ(Counters(tab), (QStringList{QStringLiteral("1 / 3 건"), QStringLiteral("9,000 / 27,000 원"),
+                                          QStringLiteral("1 / 2 건"), QStringLiteral("9,000 / 18,000 원"),
+                                          QStringLiteral("2 / 5 건"), QStringLiteral("18,000 / 45,000 원")}));
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(tab.pane()->counter(5));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("합계 금액 18,000 / 45,000 원"));
+    EXPECT_EQ(tab.listControl()->model()->index(0, 8).data().toString(), QStringLiteral("교대역"))
+        << "the shown rows keep the list's order, newest first";
+    EXPECT_EQ(tab.listControl()->model()->index(1, 8).data().toString(), QStringLiteral("논현주민센터"));
+
+    // A new search keeps the text: its rows come narrowed, the status line counts every row.
+    clock_.Advance(1000);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    EXPECT_EQ(tab.list().shownCount(), 2u);
+    EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("2 / 5 건"));
+    EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("5건을 조회했습니다."));
+}
+
+TEST_F(HistoryTabTest, TypingSearchesAfterAPauseAndEscClearsAtOnce) {
+    StartWith(Answer('S', Part(1, "E", SearchRows())));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    QLineEdit* find = tab.pane()->findEdit();
+    TypeHangul(find, QStringLiteral("임꺽"));
+    EXPECT_EQ(tab.list().shownCount(), 5u) << "a million rows are not searched again at every key";
+    EXPECT_TRUE(tab.filter().Pending());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return tab.list().shownCount() == 1; }))
+        << "the typed text was not searched after the pause: " << tab.list().shownCount() << " rows";
+    EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("1 / 5 건"));
+
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_EQ(find->text(), QString());
+    EXPECT_EQ(tab.list().shownCount(), 5u) << "Esc shows every row at once";
+    EXPECT_FALSE(tab.filter().Pending());
+    EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("5 건"));
+
+    // Enter does not wait for the pause.
+    TypeHangul(find, QStringLiteral("파손"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(tab.list().shownCount(), 1u);
+}
+
+TEST_F(HistoryTabTest, TheLiveViewTellsOfAnOrderTheSearchBoxHoldsBack) {
+    const std::time_t now = std::time(nullptr);
+    char today[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d 09:00:00", std::localtime(&now));
+    int calls = 0;
+    StartWith([&](std::size_t, const PeerRequest&) {
+        auto moving = Row(today, calls++ == 0 ? "접수" : "배차", "9000", "0");
+        auto other = Row(today, "완료", "0", "9000");
+        other[history_field::kDestination] = Cp949("논현주민센터");
+        return PeerReply{false, 'S', Part(1, "E", {moving, other})};
+    });
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    tab.filter().Type(QStringLiteral("논현"));
+    tab.filter().ApplyNow();
+    ASSERT_EQ(tab.list().shownCount(), 1u);
+
+    tab.pane()->liveBox()->setChecked(true);
+    clock_.Advance(1000);
+    tab.OnLiveTick();
+    Wait(tab);
+    ASSERT_EQ(tab.search().changes().size(), 1u) << "the order held back moved on";
+    EXPECT_EQ(tab.search().changes()[0].newState, Cp949("배차"));
+    EXPECT_EQ(tab.list().shownCount(), 1u) << "the box still holds it back";
+    EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("1 / 2 건"));
+}
+
+TEST_F(HistoryTabTest, F5SearchesAgainAndCtrlFGoesToTheSearchBoxAsTheirTooltipsSay) {
+    StartWith(Answer('S', Part(1, "E", SearchRows())));
+    // The tab in a window beside another page, as in the main window.
+    QWidget window;
+    auto* otherPage = new QLineEdit(&window);
+    auto* page = new CTab4History(context_, &window, clock_);
+    CTab4History& tab = *page;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.isActiveWindow(); }))
+        << "the window never became active";
+    // While another page is shown the keys are that page's.
+    tab.hide();
+    otherPage->setFocus();
+    QTest::keyClick(otherPage, Qt::Key_F5);
+    QTest::keyClick(otherPage, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(tab.search().Running());
+    EXPECT_EQ(QApplication::focusWidget(), otherPage);
+    otherPage->hide();
+    tab.show();
+    tab.listControl()->setFocus();
+    QTest::keyClick(tab.listControl(), Qt::Key_F5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 1 && !tab.search().Running(); }))
+        << "F5 did not search: " << Searches() << " searches";
+    EXPECT_EQ(tab.list().shownCount(), 5u);
+
+    QTest::keyClick(tab.listControl(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tab.pane()->findEdit());
+    TypeHangul(QApplication::focusWidget(), QStringLiteral("대한"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(tab.list().shownCount(), 1u);
+    // F5 from the search box searches the period again and keeps the text.
+    clock_.Advance(1000);
+    QTest::keyClick(tab.pane()->findEdit(), Qt::Key_F5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 2 && !tab.search().Running(); }))
+        << "F5 in the search box did not search";
+    EXPECT_EQ(tab.list().shownCount(), 1u);
+
+    EXPECT_TRUE(tab.pane()->searchButton()->toolTip().contains(QStringLiteral("F5")));
+    EXPECT_TRUE(tab.pane()->findEdit()->toolTip().contains(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
+}
+
+TEST_F(HistoryTabTest, DateAndTimeColumnsAreNeverElidedInTheFontInUse) {
+    auto row = Row("2026-12-12 18:59:59", "접수", "9000", "0");
+    row[history_field::kReservedAt] = "2026-12-12 22:00";
+    StartWith(Answer('S', Part(1, "E", {row})));
+    CTab4History tab(context_, nullptr, clock_);
+    tab.OnBnClickedButtonSearch();
+    Wait(tab);
+    CTab4ReportControl* view = tab.listControl();
+    // What the style leaves of a cell for its text: the grid line and a margin on each side come off.
+    auto room = [&](int column) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        return view->columnWidth(column) - 1 - 2 * margin;
+    };
+    auto needs = [&](int column) {
+        return view->fontMetrics().horizontalAdvance(view->model()->index(0, column).data().toString());
+    };
+    const int accepted = static_cast<int>(history_field::kAcceptedAt);
+    const int reserved = static_cast<int>(history_field::kReservedAt);
+    for (int pixels : {8, 12, 16, 22}) {
+        QFont font = view->font();
+        font.setPixelSize(pixels);
+        tab.setFont(font);
+        for (int column : {accepted, reserved})
+            EXPECT_GE(room(column), needs(column)) << pixels << " px, column " << column;
+        EXPECT_GE(view->columnWidth(accepted), 120) << "the written width is the least";
+        EXPECT_GE(view->columnWidth(reserved), 100);
+    }
+    EXPECT_EQ(view->columnWidth(accepted) > 120, room(accepted) - 12 < needs(accepted))
+        << "widened no more than the text needs";
+
+    // Neither a drag nor a layout saved narrower cuts the text.
+    view->horizontalHeader()->resizeSection(accepted, 40);
+    EXPECT_GE(room(accepted), needs(accepted));
+    lists::ColumnLayout narrow = view->CurrentLayout();
+    narrow.widths[reserved] = 30;
+    view->ApplyLayout(narrow);
+    EXPECT_GE(room(reserved), needs(reserved));
+    // The other columns are the user's to narrow.
+    view->horizontalHeader()->resizeSection(history_field::kDestination, 30);
+    EXPECT_EQ(view->columnWidth(history_field::kDestination), 30);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "lists/formatamount.h"
 #include "lists/reportlist.h"
+#include "lists/rowsearch.h"
 #include "platform/cp949.h"
 
 namespace lists {
@@ -270,6 +271,80 @@ TEST(ReportList, FilterMatchesCompanyOrClientNameOnCharacterBoundaries) {
     }
     EXPECT_TRUE(ContainsCp949("a" + Cp949("가나"), Cp949("나")));
     EXPECT_FALSE(ContainsCp949(Cp949("가나"), "\xA1"));
+}
+
+// The one-pass search over the whole store against the cell-by-cell rule, on rows made to trip it: Korean
+// and Latin texts whose bytes recur across cell and row edges, matches that begin on a trail byte, texts
+// that span two cells, in searched and unsearched columns; then the filtered rows in every sort order
+// against a sort of those rows alone.
+TEST(ReportList, FilterOverTheWholeStoreAgreesWithTheCellRuleInEverySortOrder) {
+    const ListTraits traits = TestTraits();
+    ReportList list(traits);
+    std::mt19937 rng(18);
+    const std::string pieces[] = {Cp949("가"), Cp949("나"), Cp949("가나"), Cp949("역삼"),
+                                  "a",         "b",         "\xA1",        "1"};
+    auto text = [&] {
+        std::string t;
+        for (std::size_t n = rng() % 5; n > 0; --n) t += pieces[rng() % std::size(pieces)];
+        return t;
+    };
+    for (int r = 0; r < 400; ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 5; ++c) cells.push_back(text());
+        list.AppendRow({cells[0], cells[1], cells[2], cells[3], cells[4]});
+    }
+    std::vector<std::string> needles = {Cp949("나"),
+                                        "\xA1\xB3",
+                                        Cp949("가나가"),
+                                        "a",
+                                        "ab",
+                                        "\xA1"
+                                        "1",
+                                        "1",
+                                        "\x02",
+                                        "b\x02",
+                                        Cp949("역삼역"),
+                                        "zz"};
+    for (int n = 0; n < 30; ++n) needles.push_back(text());
+    const SortState sorts[] = {{-1, 1}, {0, 1}, {0, 0}, {2, 1}, {3, 0}};
+    for (const SortState& sort : sorts)
+        for (const std::string& needle : needles) {
+            const RowStore& store = list.store();
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t row = 0; row < store.size(); ++row)
+                if (ContainsCp949(store.Cell(row, 0), needle) || ContainsCp949(store.Cell(row, 1), needle))
+                    expected.push_back(row);
+            const std::size_t column = sort.column < 0 ? 1 : static_cast<std::size_t>(sort.column);
+            const bool ascending = sort.column < 0 ? false : sort.direction == 1;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+                if (column == 3) {
+                    const auto ka = NumericCellKey(store.Cell(a, 3)), kb = NumericCellKey(store.Cell(b, 3));
+                    return ascending ? ka < kb : kb < ka;
+                }
+                return ascending ? store.Cell(a, column) < store.Cell(b, column)
+                                 : store.Cell(b, column) < store.Cell(a, column);
+            });
+            list.SetFilter(needle);
+            list.Rebuild(sort);
+            std::vector<std::uint32_t> shown;
+            for (std::size_t r = 0; r < list.shownCount(); ++r)
+                shown.push_back(static_cast<std::uint32_t>(list.StoreRow(r)));
+            ASSERT_EQ(shown, expected) << "filter " << platform::Cp949ToUtf8(needle) << ", sort column "
+                                       << sort.column << " direction " << sort.direction;
+            // The same rows when the search is split among threads.
+            std::vector<std::uint8_t> whole, split;
+            const std::vector<bool> searched = {true, true, false, false, false};
+            FindRowsHolding(list.store(), needle, searched, whole);
+            FindRowsHolding(list.store(), needle, searched, split, 37);
+            ASSERT_EQ(split, whole) << platform::Cp949ToUtf8(needle);
+        }
+    // After rows are added the order is worked out again.
+    list.SetFilter("a");
+    list.Rebuild(SortState{0, 1});
+    const std::size_t before = list.shownCount();
+    list.AppendRow({"a", "", "", "", ""});
+    list.Rebuild(SortState{0, 1});
+    EXPECT_EQ(list.shownCount(), before + 1);
 }
 
 TEST(ReportList, EmptyReplyShowsNoRowsAndTheRebuildHookSeesEveryRebuild) {
