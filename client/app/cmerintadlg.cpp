@@ -11,6 +11,7 @@
 #include "app/loginsettings.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
+#include "batch/batchimportwindow.h"
 #include "history/ctab4history.h"
 #include "order/ctab1order.h"
 #include "platform/cp949.h"
@@ -30,6 +31,8 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
 
 CMerintaDlg::~CMerintaDlg() {
     CloseConnection();
+    delete batchImport_;
+    batchImport_ = nullptr;
     // The pages go before the context they were given: a page may still use it while it is destroyed
     // (a list saves its column layout into the work folder). Left to ~QWidget, they would outlive it.
     delete tabs_;
@@ -104,6 +107,7 @@ void CMerintaDlg::SetUpWindow() {
     tabs_->ApplyLook(fonts_[0]);
     auto* orderTab = new order::CTab1Order(*context_, tabs_);
     connect(orderTab, &order::CTab1Order::todaysOrdersRequested, this, &CMerintaDlg::ShowTodaysOrders);
+    connect(orderTab, &order::CTab1Order::batchImportRequested, this, &CMerintaDlg::ShowBatchImport);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), orderTab);
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
     tabs_->InsertItem(2, QStringLiteral("접수이력"), new history::CTab4History(*context_, tabs_));
@@ -141,6 +145,18 @@ void CMerintaDlg::ShowTodaysOrders() {
     tabs_->setCurrentIndex(kHistoryTab);
     history->pane()->ChoosePeriod(0, std::time(nullptr));  // "오늘"
     history->OnBnClickedButtonSearch();
+}
+
+void CMerintaDlg::ShowBatchImport() {
+    if (!context_) return;
+    if (!batchImport_) {
+        // A window of its own beside the main window, gone with it (before the connection it uses).
+        batchImport_ = new batch::BatchImportWindow(*context_, this);
+        connect(batchImport_, &QObject::destroyed, this, [this] { batchImport_ = nullptr; });
+    }
+    batchImport_->show();
+    batchImport_->raise();
+    batchImport_->activateWindow();
 }
 
 void CMerintaDlg::OnTabChanged(int index) {

@@ -57,6 +57,9 @@ class CMerintaDlg final : public QWidget {
     void OnTabChanged(int index);
     // The history tab with today's orders, searched afresh.
     void ShowTodaysOrders();
+    // The 일괄 접수 window, opened once and brought forward after that.
+    void ShowBatchImport();
+    QWidget* batchImportWindow() const { return batchImport_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +78,7 @@ class CMerintaDlg final : public QWidget {
     TabControl* tabs_ = nullptr;
     QLabel* link_ = nullptr;
     QTimer* linkProbe_ = nullptr;
+    QWidget* batchImport_ = nullptr;
 };
 
 }  // namespace app

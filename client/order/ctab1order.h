@@ -65,6 +65,8 @@ class CTab1Order final : public QWidget {
   signals:
     // The user wants to see today's orders (after an order whose reply was lost).
     void todaysOrdersRequested();
+    // The user wants to send a file of orders ("일괄 접수").
+    void batchImportRequested();
 
   public:
     // The orderer's texts and, while the origin is still the base place, the origin again from the

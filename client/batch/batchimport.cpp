@@ -1,0 +1,341 @@
+#include "batch/batchimport.h"
+
+#include <fstream>
+#include <map>
+
+#include "app/asyncchannel.h"
+#include "app/servicereply.h"
+#include "app/services.h"
+#include "batch/csvsheet.h"
+#include "order/orderform.h"
+#include "platform/cp949.h"
+#include "protocol/rowlist.h"
+#include "protocol/services.h"
+
+namespace batch {
+
+BatchImport::BatchImport(app::Services& services, const SessionRecord& session, const app::BasicData& tables,
+                         QObject* parent)
+    : QObject(parent),
+      services_(services),
+      session_(session),
+      tables_(tables),
+      channel_(services.OpenChannel()) {
+    connect(channel_.get(), &app::AsyncChannel::replied, this, &BatchImport::OnReplied);
+    connect(channel_.get(), &app::AsyncChannel::failed, this, &BatchImport::OnFailed);
+    connect(channel_.get(), &app::AsyncChannel::serverMessage, this,
+            [this](const std::string& text) { OnReplied(0, 'M', text, true); });
+}
+
+BatchImport::~BatchImport() = default;
+
+bool BatchImport::Open(const std::string& path, std::time_t now) {
+    if (phase_ == Phase::Searching || phase_ == Phase::Sending) {
+        error_ = "접수나 확인이 끝난 뒤에 다른 파일을 여세요.";
+        return false;
+    }
+    SheetReading reading = ReadOrderSheet(path);
+    if (!reading.sheet) {
+        error_ = reading.error;
+        return false;
+    }
+    ColumnMap columns = MapColumns(reading.sheet->headers);
+    if (!columns.missing.empty()) {
+        error_ = "필수 열 '" + columns.missing + "'이(가) 없어 이 파일을 읽을 수 없습니다.";
+        return false;
+    }
+    error_.clear();
+    path_ = path;
+    sheet_ = std::move(*reading.sheet);
+    columns_ = std::move(columns);
+    rows_.clear();
+    rows_.reserve(sheet_.rows.size());
+    for (const SheetRow& r : sheet_.rows) rows_.push_back(MakeRow(r, columns_, session_, tables_, now));
+    AssignKeys(rows_);
+
+    // What was sent from this file before stays as it was; so does what an imported results file says.
+    log_ = std::make_unique<ResultLog>(LogPathOf(path));
+    const auto logged = log_->Load();
+    for (BatchRow& row : rows_) {
+        RowState state = StickyStateOf(row.Cell(columns_, Column::Result));
+        std::string reason = row.Cell(columns_, Column::Reason);
+        if (const auto it = logged.find(row.key);
+            it != logged.end() && StickyStateOf(it->second.state) != RowState::Searching) {
+            state = StickyStateOf(it->second.state);
+            reason = it->second.text;
+        }
+        if (state == RowState::Searching) continue;
+        row.state = state;
+        row.reason = reason.empty() ? std::string("이미 보낸 주문입니다") : reason;
+    }
+
+    // One search per distinct place text, however many rows name it.
+    searches_.clear();
+    std::map<std::string, std::size_t> byText;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].Settled()) continue;
+        for (bool origin : {true, false}) {
+            RowPlace& place = origin ? rows_[i].origin : rows_[i].destination;
+            if (place.state != PlaceState::Searching) continue;
+            if (!order::LongEnoughToSearch(place.text)) {
+                TakeSearchResult(rows_[i], origin, {});
+                continue;
+            }
+            auto [it, added] = byText.emplace(place.text, searches_.size());
+            if (added) searches_.push_back({place.text, {}});
+            searches_[it->second].rows.emplace_back(i, origin);
+        }
+    }
+    nextSearch_ = 0;
+    searchesDone_ = 0;
+    searchesInFlight_.clear();
+    clock_.start();
+    SetPhase(searches_.empty() ? Phase::Checked : Phase::Searching);
+    emit rowsChanged();
+    EmitProgress();
+    SearchNext();
+    return true;
+}
+
+void BatchImport::SetPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+std::size_t BatchImport::Count(RowState state) const {
+    std::size_t n = 0;
+    for (const auto& row : rows_) n += row.state == state ? 1 : 0;
+    return n;
+}
+
+std::size_t BatchImport::SendableCount() const {
+    std::size_t n = 0;
+    for (const auto& row : rows_) n += row.Sendable() ? 1 : 0;
+    return n;
+}
+
+std::size_t BatchImport::ExcludedCount() const {
+    std::size_t n = 0;
+    for (const auto& row : rows_) n += row.excluded ? 1 : 0;
+    return n;
+}
+
+void BatchImport::SetExcluded(std::size_t row, bool excluded) {
+    if (row >= rows_.size() || rows_[row].excluded == excluded) return;
+    rows_[row].excluded = excluded;
+    emit rowsChanged();
+}
+
+void BatchImport::ChoosePlace(std::size_t row, bool origin, const order::PoiRecord& place) {
+    if (row >= rows_.size() || rows_[row].Settled() || phase_ == Phase::Sending) return;
+    batch::ChoosePlace(rows_[row], origin, place);
+    emit rowsChanged();
+}
+
+void BatchImport::EmitProgress() {
+    const bool sending = phase_ == Phase::Sending || (phase_ == Phase::Checked && sendTotal_ > 0);
+    const int done = sending ? sent_ : static_cast<int>(searchesDone_);
+    const int total = sending ? sendTotal_ : static_cast<int>(searches_.size());
+    const double seconds = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+    emit progress(done, total, seconds > 0 ? done / seconds : 0.0);
+}
+
+void BatchImport::OnReplied(int, char status, const std::string& text, bool last) {
+    if (!last) return;
+    if (orderInFlight_)
+        OnOrderReply(status, text);
+    else if (!searchesInFlight_.empty())
+        OnSearchReply(status, text);
+}
+
+void BatchImport::OnFailed() {
+    if (orderInFlight_)
+        OnOrderFailed();
+    else if (!searchesInFlight_.empty())
+        OnSearchFailed();
+}
+
+void BatchImport::SearchNext() {
+    while (phase_ == Phase::Searching && nextSearch_ < searches_.size() &&
+           searchesInFlight_.size() < kSearchesAhead) {
+        if (!channel_->Submit(protocol::packet::kPlaceSearch,
+                              order::PoiRequest(searches_[nextSearch_].text))) {
+            OnSearchFailed();
+            return;
+        }
+        searchesInFlight_.push_back(nextSearch_++);
+    }
+}
+
+void BatchImport::OnSearchReply(char status, const std::string& text) {
+    const Search& search = searches_[searchesInFlight_.front()];
+    searchesInFlight_.pop_front();
+    ++searchesDone_;
+    const auto places = status == 'S' ? PlacesOfReply(text) : std::vector<order::PoiRecord>{};
+    for (const auto& [row, origin] : search.rows) TakeSearchResult(rows_[row], origin, places);
+    SearchNext();
+    if (searchesDone_ == searches_.size()) SetPhase(Phase::Checked);
+    emit rowsChanged();
+    EmitProgress();
+}
+
+void BatchImport::OnSearchFailed() {
+    // The server cannot be reached: every place still waiting stays unfound, with the reason.
+    for (std::size_t s = searchesDone_; s < searches_.size(); ++s) {
+        for (const auto& [row, origin] : searches_[s].rows) {
+            TakeSearchResult(rows_[row], origin, {});
+            rows_[row].reason = "지명을 조회하지 못했습니다 (서버와 통신하지 못했습니다). 파일을 다시 여세요";
+        }
+    }
+    if (!searchesInFlight_.empty()) channel_->Abandon();
+    searchesInFlight_.clear();
+    searchesDone_ = searches_.size();
+    nextSearch_ = searches_.size();
+    SetPhase(Phase::Checked);
+    emit rowsChanged();
+    EmitProgress();
+}
+
+bool BatchImport::StartSending() {
+    if (phase_ != Phase::Checked) return false;
+    toSend_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].Sendable()) toSend_.push_back(i);
+    if (toSend_.empty()) return false;
+    sendTotal_ = static_cast<int>(toSend_.size());
+    sent_ = 0;
+    cancelling_ = false;
+    clock_.start();
+    SetPhase(Phase::Sending);
+    EmitProgress();
+    SendNext();
+    return true;
+}
+
+void BatchImport::Cancel() {
+    if (phase_ == Phase::Sending) cancelling_ = true;
+}
+
+void BatchImport::SendNext() {
+    if (cancelling_) {
+        FinishSending(QStringLiteral("취소했습니다. 보내지 않은 주문은 준비 상태로 남아 있습니다."));
+        return;
+    }
+    if (toSend_.empty()) {
+        FinishSending(QString());
+        return;
+    }
+    const std::size_t i = toSend_.front();
+    BatchRow& row = rows_[i];
+    // The line goes down before the order goes out: a crash in between leaves the row to be checked, never
+    // to be sent again.
+    if (!log_->Append(row.key, ResultLog::kSendingMark, std::to_string(row.number))) {
+        FinishSending(QStringLiteral("접수 기록 파일을 쓸 수 없어 보내지 않았습니다:\n%1")
+                          .arg(QString::fromStdString(log_->path())));
+        return;
+    }
+    if (!channel_->Submit(protocol::packet::kOrder, order::OrderRequest(row.form, session_, tables_))) {
+        log_->Append(row.key, ResultLog::kNotSentMark, "");
+        FinishSending(QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요."));
+        return;
+    }
+    toSend_.pop_front();
+    sending_ = i;
+    orderInFlight_ = true;
+    row.state = RowState::Sending;
+    row.reason.clear();
+    emit rowsChanged();
+}
+
+void BatchImport::OnOrderReply(char status, const std::string& text) {
+    orderInFlight_ = false;
+    BatchRow& row = rows_[sending_];
+    if (status == 'S') {
+        const auto reply = protocol::ParseRowList(text);
+        const std::string number = reply.empty() ? std::string() : std::string(reply.field(0, 0));
+        row.state = RowState::Accepted;
+        row.reason = number.empty() ? std::string() : "주문번호 " + platform::Cp949ToUtf8(number);
+    } else {
+        app::ServiceReply answer;
+        answer.delivered = true;
+        answer.status = status;
+        answer.text = text;
+        row.state = RowState::Refused;
+        row.reason = app::RefusalReason(answer).toStdString();
+        if (row.reason.empty()) row.reason = "접수하지 못했습니다";
+    }
+    log_->Append(row.key, StateText(row.state), row.reason);
+    ++sent_;
+    emit rowsChanged();
+    EmitProgress();
+    SendNext();
+}
+
+void BatchImport::OnOrderFailed() {
+    orderInFlight_ = false;
+    BatchRow& row = rows_[sending_];
+    QString why;
+    if (channel_->LastFailureNo() == NET_ERR_ORDER_UNCONFIRMED) {
+        row.state = RowState::Unconfirmed;
+        row.reason = "보냈으나 응답을 받지 못했습니다. 접수이력에서 확인해 주십시오";
+        log_->Append(row.key, StateText(row.state), row.reason);
+        ++sent_;
+        why = QStringLiteral(
+            "주문을 보냈으나 서버의 응답을 받지 못해 접수를 멈추었습니다.\n"
+            "확인 필요인 주문은 다시 보내지 않습니다. 접수이력에서 확인해 주십시오.");
+    } else {
+        // Nothing of the order went out: it stays ready for the next 접수.
+        log_->Append(row.key, ResultLog::kNotSentMark, "");
+        row.state = RowState::Searching;
+        Settle(row);
+        why = QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.");
+    }
+    emit rowsChanged();
+    FinishSending(why);
+}
+
+void BatchImport::FinishSending(const QString& why) {
+    toSend_.clear();
+    cancelling_ = false;
+    SetPhase(Phase::Checked);
+    EmitProgress();
+    if (!why.isEmpty()) emit stopped(why);
+}
+
+bool BatchImport::SaveResults(const std::string& path) const {
+    std::vector<std::size_t> kept;
+    std::vector<std::string> header;
+    const int resultColumn = columns_[Column::Result];
+    const int reasonColumn = columns_[Column::Reason];
+    for (std::size_t c = 0; c < sheet_.headers.size(); ++c) {
+        if (static_cast<int>(c) == resultColumn || static_cast<int>(c) == reasonColumn) continue;
+        kept.push_back(c);
+        header.push_back(sheet_.headers[c]);
+    }
+    header.push_back(HeaderName(Column::Result));
+    header.push_back(HeaderName(Column::Reason));
+    const SheetEncoding encoding = sheet_.encoding;
+    std::string out = encoding == SheetEncoding::Utf8WithBom ? "\xEF\xBB\xBF" : "";
+    out += Encode(CsvLine(header), encoding);
+    for (const BatchRow& row : rows_) {
+        std::vector<std::string> cells;
+        for (std::size_t c : kept) cells.push_back(c < row.cells.size() ? row.cells[c] : std::string());
+        cells.push_back(row.excluded && !row.Settled() ? "제외" : StateText(row.state));
+        cells.push_back(row.reason);
+        out += Encode(CsvLine(cells), encoding);
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out;
+    return static_cast<bool>(file.flush());
+}
+
+bool BatchImport::SaveTemplate(const std::string& path) {
+    std::vector<std::string> header;
+    for (std::size_t c = 0; c < kTemplateColumns; ++c) header.push_back(kHeaderNames[c]);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << Encode(CsvLine(header), SheetEncoding::Cp949);
+    return static_cast<bool>(file.flush());
+}
+
+}  // namespace batch
