@@ -106,15 +106,9 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
             later(true, true, [this, text = std::move(text)] { emit serverMessage(text); });
             break;
         }
-        case WM_NET_FAILED: {
-            // Read now: the worker has just set it, and the next request would set another.
-            const int errorNo = server_.handle_ ? net_GetErrorNo(server_.handle_) : 0;
-            later(false, true, [this, errorNo] {
-                lastFailureNo_ = errorNo;
-                emit failed();
-            });
+        case WM_NET_FAILED:
+            later(false, true, [this] { emit failed(); });
             break;
-        }
         default:
             break;
     }

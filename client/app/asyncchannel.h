@@ -31,9 +31,6 @@ class AsyncChannel final : public QObject {
     void Abandon();
     // Requests of this channel still waiting for their last notification.
     std::size_t InFlight() const { return inFlight_.size(); }
-    // The library's error number of this channel's last failed request, taken when it failed (20282: an
-    // order went out and its reply was lost).
-    int LastFailureNo() const { return lastFailureNo_; }
 
     // Called with each reply's text while the worker waits, valid only during the call: a screen that
     // keeps large replies takes what it needs straight from the packet, and `replied` then comes with
@@ -61,7 +58,6 @@ class AsyncChannel final : public QObject {
     std::set<std::uintptr_t> inFlight_;
     std::set<std::uintptr_t> abandoned_;
     int lastPercent_ = -1;
-    int lastFailureNo_ = 0;
     ReplySink sink_;
 };
 

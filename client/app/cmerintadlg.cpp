@@ -30,9 +30,10 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
 }
 
 CMerintaDlg::~CMerintaDlg() {
-    CloseConnection();
+    // The batch window goes first: an order it has under way is cut off with the connection.
     delete batchImport_;
     batchImport_ = nullptr;
+    CloseConnection();
     // The pages go before the context they were given: a page may still use it while it is destroyed
     // (a list saves its column layout into the work folder). Left to ~QWidget, they would outlive it.
     delete tabs_;

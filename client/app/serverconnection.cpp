@@ -1,5 +1,8 @@
 #include "app/serverconnection.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -50,6 +53,8 @@ void ServerConnection::Close() {
     targets_.ShutdownAll();
     if (handle_) {
         net_Disconnect(handle_);
+        // A request on its own thread fails at once once the socket is shut; it must end before the handle.
+        if (background_.joinable()) background_.join();
         net_Free(handle_);
         handle_ = nullptr;
     }
@@ -136,6 +141,45 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     result.text = std::string(reply.Text());
     if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
     return result;
+}
+
+void ServerConnection::CallInBackground(std::uint16_t packetCode, std::string request, QObject* context,
+                                        std::function<void(const ServiceReply&)> done) {
+    LogInAgainIfCut();
+    if (background_.joinable()) background_.join();
+    if (!handle_) {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(ServiceReply{}); });
+        return;
+    }
+    const NetHandle handle = handle_;
+    QPointer<QObject> target(context);
+    background_ = std::thread(
+        [this, handle, packetCode, request = std::move(request), target, done = std::move(done)]() mutable {
+            ServiceReply result;
+            OwnedPacket req = OwnedPacket::Request(packetCode, request);
+            OwnedPacket reply = OwnedPacket::Reply();
+            for (int waited = 0;; waited += kBusyRetryMs) {
+                result.delivered = net_Request(handle, req.get(), reply.get()) != 0;
+                result.errorNo = result.delivered ? 0 : net_GetErrorNo(handle);
+                if (result.delivered || result.errorNo != NET_ERR_BUSY || waited >= kBusyPatienceMs) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+            }
+            if (result.delivered) {
+                result.status = reply.Status();
+                result.text = std::string(reply.Text());
+                if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
+            }
+            // Looked at on the UI thread, where the context is deleted: a reply for a context gone is
+            // dropped.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, target, result = std::move(result), done = std::move(done)] {
+                    if (!target) return;
+                    if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
+                    done(result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 ServiceReply ServerConnection::CallBriefly(std::uint16_t packetCode, std::string_view request,

@@ -2,8 +2,12 @@
 // What a screen may ask of the server connection: a synchronous request and a channel for
 // asynchronous ones. The connection itself (handle, pending packets, notification targets) stays with
 // the main window, which frees it once.
+#include <QObject>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/messageboxes.h"
@@ -29,6 +33,16 @@ class Services {
 
     // A channel whose requests run on the library's worker and report back on the UI thread.
     virtual std::unique_ptr<AsyncChannel> OpenChannel() = 0;
+
+    // Sends the request as Call does, on a thread of its own, and hands the reply to `done` on the UI
+    // thread, unless `context` is gone by then; no box is shown. The window keeps taking input meanwhile
+    // (a cancel button works), and unlike a channel an order's reply is read as one frame, as Call reads
+    // it. One such request at a time.
+    virtual void CallInBackground(std::uint16_t packetCode, std::string request, QObject* context,
+                                  std::function<void(const ServiceReply&)> done) {
+        ServiceReply reply = Call({}, packetCode, request, FailureReport::Silent, BoxIcon::None);
+        QTimer::singleShot(0, context, [reply = std::move(reply), done = std::move(done)] { done(reply); });
+    }
 };
 
 }  // namespace app

@@ -73,7 +73,8 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     searches_.clear();
     std::map<std::string, std::size_t> byText;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].Settled()) continue;
+        // A row that can never go out as it is needs no place either.
+        if (rows_[i].Settled() || !rows_[i].error.empty()) continue;
         for (bool origin : {true, false}) {
             RowPlace& place = origin ? rows_[i].origin : rows_[i].destination;
             if (place.state != PlaceState::Searching) continue;
@@ -138,22 +139,15 @@ void BatchImport::EmitProgress() {
     const int done = sending ? sent_ : static_cast<int>(searchesDone_);
     const int total = sending ? sendTotal_ : static_cast<int>(searches_.size());
     const double seconds = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
-    emit progress(done, total, seconds > 0 ? done / seconds : 0.0);
+    emit progress(done, total, seconds > 0 ? done / seconds : 0.0, sending);
 }
 
 void BatchImport::OnReplied(int, char status, const std::string& text, bool last) {
-    if (!last) return;
-    if (orderInFlight_)
-        OnOrderReply(status, text);
-    else if (!searchesInFlight_.empty())
-        OnSearchReply(status, text);
+    if (last && !searchesInFlight_.empty()) OnSearchReply(status, text);
 }
 
 void BatchImport::OnFailed() {
-    if (orderInFlight_)
-        OnOrderFailed();
-    else if (!searchesInFlight_.empty())
-        OnSearchFailed();
+    if (!searchesInFlight_.empty()) OnSearchFailed();
 }
 
 void BatchImport::SearchNext() {
@@ -235,34 +229,31 @@ void BatchImport::SendNext() {
                           .arg(QString::fromStdString(log_->path())));
         return;
     }
-    if (!channel_->Submit(protocol::packet::kOrder, order::OrderRequest(row.form, session_, tables_))) {
-        log_->Append(row.key, ResultLog::kNotSentMark, "");
-        FinishSending(QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요."));
-        return;
-    }
     toSend_.pop_front();
     sending_ = i;
     orderInFlight_ = true;
     row.state = RowState::Sending;
     row.reason.clear();
     emit rowsChanged();
+    // Not through the channel: its worker would wait for more parts after an order number.
+    services_.CallInBackground(protocol::packet::kOrder, order::OrderRequest(row.form, session_, tables_),
+                               this, [this](const app::ServiceReply& reply) { OnOrderAnswer(reply); });
 }
 
-void BatchImport::OnOrderReply(char status, const std::string& text) {
+void BatchImport::OnOrderAnswer(const app::ServiceReply& reply) {
     orderInFlight_ = false;
+    if (!reply.delivered) {
+        OnOrderFailed(reply.errorNo);
+        return;
+    }
     BatchRow& row = rows_[sending_];
-    if (status == 'S') {
-        const auto reply = protocol::ParseRowList(text);
-        const std::string number = reply.empty() ? std::string() : std::string(reply.field(0, 0));
+    if (reply.status == 'S') {
+        const std::string number = reply.rows.empty() ? std::string() : std::string(reply.rows.field(0, 0));
         row.state = RowState::Accepted;
         row.reason = number.empty() ? std::string() : "주문번호 " + platform::Cp949ToUtf8(number);
     } else {
-        app::ServiceReply answer;
-        answer.delivered = true;
-        answer.status = status;
-        answer.text = text;
         row.state = RowState::Refused;
-        row.reason = app::RefusalReason(answer).toStdString();
+        row.reason = app::RefusalReason(reply).toStdString();
         if (row.reason.empty()) row.reason = "접수하지 못했습니다";
     }
     log_->Append(row.key, StateText(row.state), row.reason);
@@ -272,11 +263,10 @@ void BatchImport::OnOrderReply(char status, const std::string& text) {
     SendNext();
 }
 
-void BatchImport::OnOrderFailed() {
-    orderInFlight_ = false;
+void BatchImport::OnOrderFailed(int errorNo) {
     BatchRow& row = rows_[sending_];
     QString why;
-    if (channel_->LastFailureNo() == NET_ERR_ORDER_UNCONFIRMED) {
+    if (errorNo == NET_ERR_ORDER_UNCONFIRMED) {
         row.state = RowState::Unconfirmed;
         row.reason = "보냈으나 응답을 받지 못했습니다. 접수이력에서 확인해 주십시오";
         log_->Append(row.key, StateText(row.state), row.reason);

@@ -1,7 +1,8 @@
 #pragma once
 // 일괄 접수 without a window: reads a file of orders, checks every row and finds its places before
-// anything is sent, then sends the ready rows one at a time through an asynchronous channel, so that the
-// window stays responsive and a cancel stops between two rows. What was sent is logged beside the file
+// anything is sent (the place searches through an asynchronous channel), then sends the ready rows one at a
+// time on a thread of the connection, so that the window stays responsive and a cancel stops between two
+// rows. What was sent is logged beside the file
 // (ResultLog): an accepted row, or one whose answer was lost, is never sent again.
 #include <QElapsedTimer>
 #include <QObject>
@@ -22,6 +23,7 @@
 namespace app {
 class AsyncChannel;
 class Services;
+struct ServiceReply;
 }  // namespace app
 
 namespace batch {
@@ -72,8 +74,8 @@ class BatchImport final : public QObject {
   signals:
     void rowsChanged();
     void phaseChanged();
-    // Rows (or searches) done of total, and the rate since the phase began.
-    void progress(int done, int total, double perSecond);
+    // Rows sent (sending) or searches done (checking) of total, and the rate since that began.
+    void progress(int done, int total, double perSecond, bool sending);
     // Sending ended before the last row for a reason the user must read (Korean).
     void stopped(const QString& why);
 
@@ -87,8 +89,8 @@ class BatchImport final : public QObject {
     void OnSearchReply(char status, const std::string& text);
     void OnSearchFailed();
     void SendNext();
-    void OnOrderReply(char status, const std::string& text);
-    void OnOrderFailed();
+    void OnOrderAnswer(const app::ServiceReply& reply);
+    void OnOrderFailed(int errorNo);
     void FinishSending(const QString& why);
     void EmitProgress();
     void OnReplied(int type, char status, const std::string& text, bool last);

@@ -375,10 +375,9 @@ void BatchImportWindow::ShowPhase() {
     choose_->setEnabled(checked);
 }
 
-void BatchImportWindow::OnProgress(int done, int total, double perSecond) {
+void BatchImportWindow::OnProgress(int done, int total, double perSecond, bool sending) {
     progress_->setRange(0, total > 0 ? total : 1);
     progress_->setValue(done);
-    const bool sending = import_.phase() == BatchImport::Phase::Sending;
     rate_->setText(total > 0 ? QStringLiteral("%1 초당 %2건")
                                    .arg(sending ? QStringLiteral("접수") : QStringLiteral("확인"))
                                    .arg(perSecond, 0, 'f', 1)

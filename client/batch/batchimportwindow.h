@@ -54,7 +54,7 @@ class BatchImportWindow final : public QDialog {
     void OnSaveTemplateClicked();
     void ScheduleRefresh();
     void ShowPhase();
-    void OnProgress(int done, int total, double perSecond);
+    void OnProgress(int done, int total, double perSecond, bool sending);
     // The row of the list's current line (index into rows()); -1 when none.
     int CurrentRow() const;
 
