@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -143,20 +142,32 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     return result;
 }
 
-void ServerConnection::CallInBackground(std::uint16_t packetCode, std::string request, QObject* context,
-                                        std::function<void(const ServiceReply&)> done) {
+void ServerConnection::CallInBackground(std::uint16_t packetCode, std::vector<std::string> requests,
+                                        QObject* context,
+                                        std::function<void(std::size_t, const ServiceReply&)> each) {
     LogInAgainIfCut();
     if (background_.joinable()) background_.join();
+    QPointer<QObject> target(context);
+    // Looked at on the UI thread, where the context is deleted: a reply for a context gone is dropped.
+    auto hand = [this, target, each](std::size_t i, ServiceReply result) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, target, each, i, result = std::move(result)] {
+                if (!target) return;
+                if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
+                each(i, result);
+            },
+            Qt::QueuedConnection);
+    };
     if (!handle_) {
-        QTimer::singleShot(0, context, [done = std::move(done)] { done(ServiceReply{}); });
+        if (!requests.empty()) hand(0, ServiceReply{});
         return;
     }
     const NetHandle handle = handle_;
-    QPointer<QObject> target(context);
-    background_ = std::thread(
-        [this, handle, packetCode, request = std::move(request), target, done = std::move(done)]() mutable {
+    background_ = std::thread([handle, packetCode, requests = std::move(requests), hand] {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
             ServiceReply result;
-            OwnedPacket req = OwnedPacket::Request(packetCode, request);
+            OwnedPacket req = OwnedPacket::Request(packetCode, requests[i]);
             OwnedPacket reply = OwnedPacket::Reply();
             for (int waited = 0;; waited += kBusyRetryMs) {
                 result.delivered = net_Request(handle, req.get(), reply.get()) != 0;
@@ -164,22 +175,16 @@ void ServerConnection::CallInBackground(std::uint16_t packetCode, std::string re
                 if (result.delivered || result.errorNo != NET_ERR_BUSY || waited >= kBusyPatienceMs) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
             }
-            if (result.delivered) {
+            const bool delivered = result.delivered;
+            if (delivered) {
                 result.status = reply.Status();
                 result.text = std::string(reply.Text());
                 if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
             }
-            // Looked at on the UI thread, where the context is deleted: a reply for a context gone is
-            // dropped.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [this, target, result = std::move(result), done = std::move(done)] {
-                    if (!target) return;
-                    if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
-                    done(result);
-                },
-                Qt::QueuedConnection);
-        });
+            hand(i, std::move(result));
+            if (!delivered) return;
+        }
+    });
 }
 
 ServiceReply ServerConnection::CallBriefly(std::uint16_t packetCode, std::string_view request,

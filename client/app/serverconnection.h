@@ -37,8 +37,8 @@ class ServerConnection final : public Services {
                       BoxIcon icon = BoxIcon::Error) override;
     ServiceReply CallBriefly(std::uint16_t packetCode, std::string_view request, int timeoutMs) override;
     std::unique_ptr<AsyncChannel> OpenChannel() override;
-    void CallInBackground(std::uint16_t packetCode, std::string request, QObject* context,
-                          std::function<void(const ServiceReply&)> done) override;
+    void CallInBackground(std::uint16_t packetCode, std::vector<std::string> requests, QObject* context,
+                          std::function<void(std::size_t, const ServiceReply&)> each) override;
 
     // Releases every worker waiting in a notification, ends the connection, frees the handle, then the
     // targets and the pending packets. Later calls fail as transport failures. Safe to call again.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/messageboxes.h"
 #include "app/servicereply.h"
@@ -34,14 +35,20 @@ class Services {
     // A channel whose requests run on the library's worker and report back on the UI thread.
     virtual std::unique_ptr<AsyncChannel> OpenChannel() = 0;
 
-    // Sends the request as Call does, on a thread of its own, and hands the reply to `done` on the UI
-    // thread, unless `context` is gone by then; no box is shown. The window keeps taking input meanwhile
-    // (a cancel button works), and unlike a channel an order's reply is read as one frame, as Call reads
-    // it. One such request at a time.
-    virtual void CallInBackground(std::uint16_t packetCode, std::string request, QObject* context,
-                                  std::function<void(const ServiceReply&)> done) {
-        ServiceReply reply = Call({}, packetCode, request, FailureReport::Silent, BoxIcon::None);
-        QTimer::singleShot(0, context, [reply = std::move(reply), done = std::move(done)] { done(reply); });
+    // Sends the requests one after another as Call does, on a thread of its own, and hands each reply to
+    // `each` (with the request's index) on the UI thread, unless `context` is gone by then; a transport
+    // failure ends the run, and no box is shown. The window keeps taking input meanwhile (a cancel button
+    // works), and unlike a channel an order's reply is read as one frame, as Call reads it, and no request
+    // waits for the UI thread. One run at a time.
+    virtual void CallInBackground(std::uint16_t packetCode, std::vector<std::string> requests,
+                                  QObject* context,
+                                  std::function<void(std::size_t, const ServiceReply&)> each) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            ServiceReply reply = Call({}, packetCode, requests[i], FailureReport::Silent, BoxIcon::None);
+            const bool delivered = reply.delivered;
+            QTimer::singleShot(0, context, [i, reply = std::move(reply), each] { each(i, reply); });
+            if (!delivered) break;
+        }
     }
 };
 

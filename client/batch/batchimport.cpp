@@ -3,7 +3,6 @@
 #include <fstream>
 #include <map>
 
-#include "app/asyncchannel.h"
 #include "app/servicereply.h"
 #include "app/services.h"
 #include "batch/csvsheet.h"
@@ -16,16 +15,7 @@ namespace batch {
 
 BatchImport::BatchImport(app::Services& services, const SessionRecord& session, const app::BasicData& tables,
                          QObject* parent)
-    : QObject(parent),
-      services_(services),
-      session_(session),
-      tables_(tables),
-      channel_(services.OpenChannel()) {
-    connect(channel_.get(), &app::AsyncChannel::replied, this, &BatchImport::OnReplied);
-    connect(channel_.get(), &app::AsyncChannel::failed, this, &BatchImport::OnFailed);
-    connect(channel_.get(), &app::AsyncChannel::serverMessage, this,
-            [this](const std::string& text) { OnReplied(0, 'M', text, true); });
-}
+    : QObject(parent), services_(services), session_(session), tables_(tables) {}
 
 BatchImport::~BatchImport() = default;
 
@@ -87,14 +77,21 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
             searches_[it->second].rows.emplace_back(i, origin);
         }
     }
-    nextSearch_ = 0;
     searchesDone_ = 0;
-    searchesInFlight_.clear();
+    sendTotal_ = 0;
     clock_.start();
     SetPhase(searches_.empty() ? Phase::Checked : Phase::Searching);
     emit rowsChanged();
     EmitProgress();
-    SearchNext();
+    if (!searches_.empty()) {
+        std::vector<std::string> requests;
+        requests.reserve(searches_.size());
+        for (const Search& search : searches_) requests.push_back(order::PoiRequest(search.text));
+        // One run on a thread of the connection: no search waits for the window between two others.
+        services_.CallInBackground(
+            protocol::packet::kPlaceSearch, std::move(requests), this,
+            [this](std::size_t i, const app::ServiceReply& reply) { OnSearchAnswer(i, reply); });
+    }
     return true;
 }
 
@@ -142,36 +139,18 @@ void BatchImport::EmitProgress() {
     emit progress(done, total, seconds > 0 ? done / seconds : 0.0, sending);
 }
 
-void BatchImport::OnReplied(int, char status, const std::string& text, bool last) {
-    if (last && !searchesInFlight_.empty()) OnSearchReply(status, text);
-}
-
-void BatchImport::OnFailed() {
-    if (!searchesInFlight_.empty()) OnSearchFailed();
-}
-
-void BatchImport::SearchNext() {
-    while (phase_ == Phase::Searching && nextSearch_ < searches_.size() &&
-           searchesInFlight_.size() < kSearchesAhead) {
-        if (!channel_->Submit(protocol::packet::kPlaceSearch,
-                              order::PoiRequest(searches_[nextSearch_].text))) {
-            OnSearchFailed();
-            return;
-        }
-        searchesInFlight_.push_back(nextSearch_++);
+void BatchImport::OnSearchAnswer(std::size_t index, const app::ServiceReply& reply) {
+    if (phase_ != Phase::Searching || index >= searches_.size()) return;
+    if (!reply.delivered) {
+        OnSearchFailed();
+        return;
     }
-}
-
-void BatchImport::OnSearchReply(char status, const std::string& text) {
-    const Search& search = searches_[searchesInFlight_.front()];
-    searchesInFlight_.pop_front();
     ++searchesDone_;
-    const auto places = status == 'S' ? PlacesOfReply(text) : std::vector<order::PoiRecord>{};
-    for (const auto& [row, origin] : search.rows) TakeSearchResult(rows_[row], origin, places);
-    SearchNext();
+    const auto places = reply.status == 'S' ? PlacesOfReply(reply.text) : std::vector<order::PoiRecord>{};
+    for (const auto& [row, origin] : searches_[index].rows) TakeSearchResult(rows_[row], origin, places);
     if (searchesDone_ == searches_.size()) SetPhase(Phase::Checked);
-    emit rowsChanged();
     EmitProgress();
+    emit rowsChanged();
 }
 
 void BatchImport::OnSearchFailed() {
@@ -182,10 +161,7 @@ void BatchImport::OnSearchFailed() {
             rows_[row].reason = "지명을 조회하지 못했습니다 (서버와 통신하지 못했습니다). 파일을 다시 여세요";
         }
     }
-    if (!searchesInFlight_.empty()) channel_->Abandon();
-    searchesInFlight_.clear();
     searchesDone_ = searches_.size();
-    nextSearch_ = searches_.size();
     SetPhase(Phase::Checked);
     emit rowsChanged();
     EmitProgress();
@@ -231,17 +207,16 @@ void BatchImport::SendNext() {
     }
     toSend_.pop_front();
     sending_ = i;
-    orderInFlight_ = true;
     row.state = RowState::Sending;
     row.reason.clear();
     emit rowsChanged();
-    // Not through the channel: its worker would wait for more parts after an order number.
-    services_.CallInBackground(protocol::packet::kOrder, order::OrderRequest(row.form, session_, tables_),
-                               this, [this](const app::ServiceReply& reply) { OnOrderAnswer(reply); });
+    // Not through a channel: its worker would wait for more parts after an order number.
+    services_.CallInBackground(protocol::packet::kOrder, {order::OrderRequest(row.form, session_, tables_)},
+                               this,
+                               [this](std::size_t, const app::ServiceReply& reply) { OnOrderAnswer(reply); });
 }
 
 void BatchImport::OnOrderAnswer(const app::ServiceReply& reply) {
-    orderInFlight_ = false;
     if (!reply.delivered) {
         OnOrderFailed(reply.errorNo);
         return;
@@ -258,8 +233,8 @@ void BatchImport::OnOrderAnswer(const app::ServiceReply& reply) {
     }
     log_->Append(row.key, StateText(row.state), row.reason);
     ++sent_;
-    emit rowsChanged();
     EmitProgress();
+    emit rowsChanged();
     SendNext();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // 일괄 접수 without a window: reads a file of orders, checks every row and finds its places before
-// anything is sent (the place searches through an asynchronous channel), then sends the ready rows one at a
-// time on a thread of the connection, so that the window stays responsive and a cancel stops between two
-// rows. What was sent is logged beside the file
-// (ResultLog): an accepted row, or one whose answer was lost, is never sent again.
+// anything is sent, then sends the ready rows one at a time. The requests run on a thread of the
+// connection, so that the window stays responsive and a cancel stops between two rows. What was sent is
+// logged beside the file (ResultLog): an accepted row, or one whose answer was lost, is never sent again.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -21,7 +20,6 @@
 #include "zelvorin_net.h"
 
 namespace app {
-class AsyncChannel;
 class Services;
 struct ServiceReply;
 }  // namespace app
@@ -67,10 +65,6 @@ class BatchImport final : public QObject {
     static bool SaveTemplate(const std::string& path);
     static std::string LogPathOf(const std::string& path) { return path + ResultLog::kSuffix; }
 
-    // How many place searches may wait in the library's queue at once: the worker goes on with the next
-    // while the window takes in the last one.
-    static constexpr std::size_t kSearchesAhead = 4;
-
   signals:
     void rowsChanged();
     void phaseChanged();
@@ -85,21 +79,17 @@ class BatchImport final : public QObject {
         std::vector<std::pair<std::size_t, bool>> rows;  // row index, origin
     };
     void SetPhase(Phase phase);
-    void SearchNext();
-    void OnSearchReply(char status, const std::string& text);
+    void OnSearchAnswer(std::size_t index, const app::ServiceReply& reply);
     void OnSearchFailed();
     void SendNext();
     void OnOrderAnswer(const app::ServiceReply& reply);
     void OnOrderFailed(int errorNo);
     void FinishSending(const QString& why);
     void EmitProgress();
-    void OnReplied(int type, char status, const std::string& text, bool last);
-    void OnFailed();
 
     app::Services& services_;
     const SessionRecord& session_;
     const app::BasicData& tables_;
-    std::unique_ptr<app::AsyncChannel> channel_;
     std::unique_ptr<ResultLog> log_;
     std::string path_;
     std::string error_;
@@ -109,13 +99,10 @@ class BatchImport final : public QObject {
     Phase phase_ = Phase::Empty;
 
     std::vector<Search> searches_;
-    std::size_t nextSearch_ = 0;
-    std::deque<std::size_t> searchesInFlight_;
     std::size_t searchesDone_ = 0;
 
     std::deque<std::size_t> toSend_;
     std::size_t sending_ = 0;  // the row under way
-    bool orderInFlight_ = false;
     int sendTotal_ = 0;
     int sent_ = 0;
     bool cancelling_ = false;

@@ -122,6 +122,8 @@ BatchImportWindow::BatchImportWindow(app::AppContext& context, QWidget* parent)
     progress_->setFormat(QStringLiteral("%v / %m"));
     progress_->setRange(0, 1);
     progress_->setValue(0);
+    // "0 / 1" before any file would say something that is not so.
+    progress_->setTextVisible(false);
     rate_ = new QLabel(this);
     rate_->setTextFormat(Qt::PlainText);
     rate_->setMinimumWidth(110);
@@ -351,7 +353,7 @@ void BatchImportWindow::RefreshNow() {
             QStringLiteral("전체 %1건 · 준비 %2 · 선택 필요 %3 · 찾을 수 없음 %4 · 오류 %5 · 접수됨 %6 · "
                            "거절 %7 · 확인 필요 %8 · 제외 %9")
                 .arg(rows.size())
-                .arg(count(RowState::Ready))
+                .arg(import_.SendableCount())
                 .arg(count(RowState::Choose))
                 .arg(count(RowState::NotFound))
                 .arg(count(RowState::Error))
@@ -378,6 +380,7 @@ void BatchImportWindow::ShowPhase() {
 void BatchImportWindow::OnProgress(int done, int total, double perSecond, bool sending) {
     progress_->setRange(0, total > 0 ? total : 1);
     progress_->setValue(done);
+    progress_->setTextVisible(total > 0);
     rate_->setText(total > 0 ? QStringLiteral("%1 초당 %2건")
                                    .arg(sending ? QStringLiteral("접수") : QStringLiteral("확인"))
                                    .arg(perSecond, 0, 'f', 1)
