@@ -57,13 +57,8 @@ bool LogIn(NetHandle handle, SessionRecord& session) {
 }
 
 // The bare loop: each request once, one after the other, over a connection of its own.
-double BareLoop(std::uint16_t code, const std::vector<std::string>& requests, int& failures) {
-    NetHandle handle = net_Init(0);
-    SessionRecord session{};
-    if (!LogIn(handle, session)) {
-        std::fprintf(stderr, "bare loop: login failed\n");
-        std::exit(1);
-    }
+double BareLoop(NetHandle handle, std::uint16_t code, const std::vector<std::string>& requests,
+                int& failures) {
     failures = 0;
     QElapsedTimer clock;
     clock.start();
@@ -79,9 +74,7 @@ double BareLoop(std::uint16_t code, const std::vector<std::string>& requests, in
         if (!net_Request(handle, &request, &reply) || reply.flag != 'S') ++failures;
         std::free(reply.data);
     }
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    net_Free(handle);
-    return seconds;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
 // Runs the event loop as the window does (sleeping between events) until every row has its state.
@@ -136,6 +129,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    NetHandle bare = net_Init(0);
+    SessionRecord bareSession{};
+    if (!LogIn(bare, bareSession)) {
+        std::fprintf(stderr, "bare loop: login failed\n");
+        return 1;
+    }
+
     const std::string vehicle = platform::Cp949ToUtf8(tables.VehicleTypeTable()[0].name);
     const std::string payment = platform::Cp949ToUtf8(tables.PaymentTypeTable()[0].name);
     std::string csv =
@@ -157,9 +157,7 @@ int main(int argc, char** argv) {
         import = std::make_unique<batch::BatchImport>(connection, session, tables);
         QElapsedTimer clock;
         clock.start();
-        const bool opened = import->Open(file);
-        if (round == 2) std::printf("  (reading and checking the rows before the searches: %.3f s)\n", static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        if (!opened || !WaitChecked(*import)) {
+        if (!import->Open(file) || !WaitChecked(*import)) {
             std::fprintf(stderr, "the check did not finish: %s\n", import->error().c_str());
             return 1;
         }
@@ -169,7 +167,8 @@ int main(int argc, char** argv) {
         for (const auto& row : import->rows())
             if (order::LongEnoughToSearch(row.destination.text) && seen.insert(row.destination.text).second)
                 searches.push_back(order::PoiRequest(row.destination.text));
-        bareSearches = std::min(bareSearches, BareLoop(protocol::packet::kPlaceSearch, searches, failures));
+        bareSearches =
+            std::min(bareSearches, BareLoop(bare, protocol::packet::kPlaceSearch, searches, failures));
     }
     const std::size_t ready = import->SendableCount();
     std::printf("check: %d rows, %zu place searches, %zu ready, %zu to choose, %zu not found, %zu errors\n",
@@ -204,7 +203,7 @@ int main(int argc, char** argv) {
             sending += static_cast<double>(clock.nsecsElapsed()) / 1e9;
         };
         if (slice % 2 == 0) client();
-        bareOrders += BareLoop(protocol::packet::kOrder, orders, failures);
+        bareOrders += BareLoop(bare, protocol::packet::kOrder, orders, failures);
         if (failures) std::fprintf(stderr, "bare loop: %d orders refused\n", failures);
         if (slice % 2 == 1) client();
     }
@@ -228,6 +227,7 @@ int main(int argc, char** argv) {
                 sendRatio >= kTargetRatio && accepted == sendable.size() ? "met" : "MISSED");
 
     import.reset();
+    net_Free(bare);
     connection.Close();
     server.Stop(SIGTERM);
     std::error_code ec;

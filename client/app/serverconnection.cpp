@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/asyncchannel.h"
 #include "app/ownedpacket.h"
@@ -142,30 +145,53 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     return result;
 }
 
-void ServerConnection::CallInBackground(std::uint16_t packetCode, std::vector<std::string> requests,
-                                        QObject* context,
-                                        std::function<void(std::size_t, const ServiceReply&)> each) {
+void ServerConnection::RunInBackground(BackgroundRun run, QObject* context) {
     LogInAgainIfCut();
     if (background_.joinable()) background_.join();
-    QPointer<QObject> target(context);
-    // Looked at on the UI thread, where the context is deleted: a reply for a context gone is dropped.
-    auto hand = [this, target, each](std::size_t i, ServiceReply result) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, target, each, i, result = std::move(result)] {
-                if (!target) return;
-                if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
-                each(i, result);
-            },
-            Qt::QueuedConnection);
+    // The replies wait here for the UI thread, which takes all that came at each wake-up: a window busy
+    // for a moment is not woken once per reply while the run goes on.
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, ServiceReply>> replies;
+        bool woken = false;
+        bool finished = false;
     };
-    if (!handle_) {
-        if (!requests.empty()) hand(0, ServiceReply{});
-        return;
-    }
+    auto mailbox = std::make_shared<Mailbox>();
+    // Looked at on the UI thread, where the context is deleted: what comes for a context gone is dropped.
+    auto deliver = [this, target = QPointer<QObject>(context), each = std::move(run.each),
+                    finished = std::move(run.finished), mailbox] {
+        std::vector<std::pair<std::size_t, ServiceReply>> replies;
+        bool last = false;
+        {
+            std::lock_guard lock(mailbox->mutex);
+            replies.swap(mailbox->replies);
+            last = mailbox->finished;
+            mailbox->woken = false;
+        }
+        for (auto& [i, result] : replies) {
+            if (!target) return;
+            if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
+            // Parsed here rather than on the run's thread, which meanwhile waits for the next reply.
+            if (result.Succeeded()) result.rows = protocol::ParseRowList(result.text);
+            each(i, result);
+        }
+        if (last && target && finished) finished();
+    };
+    auto hand = [mailbox, deliver](std::optional<std::pair<std::size_t, ServiceReply>> reply) {
+        std::lock_guard lock(mailbox->mutex);
+        if (reply)
+            mailbox->replies.push_back(std::move(*reply));
+        else
+            mailbox->finished = true;
+        if (mailbox->woken) return;
+        mailbox->woken = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+    };
     const NetHandle handle = handle_;
-    background_ = std::thread([handle, packetCode, requests = std::move(requests), hand] {
-        for (std::size_t i = 0; i < requests.size(); ++i) {
+    background_ = std::thread([handle, packetCode = run.packetCode, requests = std::move(run.requests),
+                               before = std::move(run.before), hand] {
+        for (std::size_t i = 0; handle && i < requests.size(); ++i) {
+            if (before && !before(i)) break;
             ServiceReply result;
             OwnedPacket req = OwnedPacket::Request(packetCode, requests[i]);
             OwnedPacket reply = OwnedPacket::Reply();
@@ -179,11 +205,11 @@ void ServerConnection::CallInBackground(std::uint16_t packetCode, std::vector<st
             if (delivered) {
                 result.status = reply.Status();
                 result.text = std::string(reply.Text());
-                if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
             }
-            hand(i, std::move(result));
-            if (!delivered) return;
+            hand(std::make_pair(i, std::move(result)));
+            if (!delivered) break;
         }
+        hand(std::nullopt);
     });
 }
 

@@ -37,8 +37,7 @@ class ServerConnection final : public Services {
                       BoxIcon icon = BoxIcon::Error) override;
     ServiceReply CallBriefly(std::uint16_t packetCode, std::string_view request, int timeoutMs) override;
     std::unique_ptr<AsyncChannel> OpenChannel() override;
-    void CallInBackground(std::uint16_t packetCode, std::vector<std::string> requests, QObject* context,
-                          std::function<void(std::size_t, const ServiceReply&)> each) override;
+    void RunInBackground(BackgroundRun run, QObject* context) override;
 
     // Releases every worker waiting in a notification, ends the connection, frees the handle, then the
     // targets and the pending packets. Later calls fail as transport failures. Safe to call again.
@@ -73,7 +72,7 @@ class ServerConnection final : public Services {
     Link link_ = Link::Unknown;
     bool cut_ = false;
     std::function<void(Link)> linkObserver_;
-    // The thread of the last CallInBackground; joined before the next one and before the handle goes.
+    // The thread of the last RunInBackground; joined before the next one and before the handle goes.
     std::thread background_;
 };
 

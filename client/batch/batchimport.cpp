@@ -1,7 +1,9 @@
 #include "batch/batchimport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "app/servicereply.h"
 #include "app/services.h"
@@ -16,8 +18,6 @@ namespace batch {
 BatchImport::BatchImport(app::Services& services, const SessionRecord& session, const app::BasicData& tables,
                          QObject* parent)
     : QObject(parent), services_(services), session_(session), tables_(tables) {}
-
-BatchImport::~BatchImport() = default;
 
 bool BatchImport::Open(const std::string& path, std::time_t now) {
     if (phase_ == Phase::Searching || phase_ == Phase::Sending) {
@@ -39,59 +39,81 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     sheet_ = std::move(*reading.sheet);
     columns_ = std::move(columns);
     rows_.clear();
-    rows_.reserve(sheet_.rows.size());
-    for (const SheetRow& r : sheet_.rows) rows_.push_back(MakeRow(r, columns_, session_, tables_, now));
-    AssignKeys(rows_);
-
-    // What was sent from this file before stays as it was; so does what an imported results file says.
-    log_ = std::make_unique<ResultLog>(LogPathOf(path));
-    const auto logged = log_->Load();
-    for (BatchRow& row : rows_) {
-        RowState state = StickyStateOf(row.Cell(columns_, Column::Result));
-        std::string reason = row.Cell(columns_, Column::Reason);
-        if (const auto it = logged.find(row.key);
-            it != logged.end() && StickyStateOf(it->second.state) != RowState::Searching) {
-            state = StickyStateOf(it->second.state);
-            reason = it->second.text;
-        }
-        if (state == RowState::Searching) continue;
-        row.state = state;
-        row.reason = reason.empty() ? std::string("이미 보낸 주문입니다") : reason;
-    }
-
-    // One search per distinct place text, however many rows name it.
+    rows_.resize(sheet_.rows.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].cells = sheet_.rows[i].cells;
+    log_ = std::make_shared<ResultLog>(LogPathOf(path));
     searches_.clear();
+    searchesDone_ = 0;
+    sendTotal_ = 0;
+    clock_.start();
+
+    // One search per distinct place text, however many rows name it. The searches start before the rows
+    // are checked, which they do not depend on; only rows already sent need none.
     std::map<std::string, std::size_t> byText;
+    std::vector<std::pair<RowState, std::string>> sticky(rows_.size(), {RowState::Searching, {}});
+    auto startSearches = [&] {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (sticky[i].first != RowState::Searching) continue;
+            for (Column c : {Column::Origin, Column::Destination}) {
+                const auto text = PlaceTextOf(rows_[i].Cell(columns_, c));
+                if (!text || !order::LongEnoughToSearch(*text)) continue;
+                if (byText.emplace(*text, searches_.size()).second) searches_.push_back({*text, {}});
+            }
+        }
+        if (searches_.empty()) return;
+        app::Services::BackgroundRun run;
+        run.packetCode = protocol::packet::kPlaceSearch;
+        run.requests.reserve(searches_.size());
+        for (const Search& search : searches_) run.requests.push_back(order::PoiRequest(search.text));
+        run.each = [this](std::size_t i, const app::ServiceReply& reply) { OnSearchAnswer(i, reply); };
+        // A run that ended early (the connection could not be used at all) leaves the rest unfound.
+        run.finished = [this] {
+            if (phase_ == Phase::Searching) OnSearchFailed();
+        };
+        // One run on a thread of the connection: no search waits for the window between two others. Its
+        // answers come through the event loop, after this function.
+        services_.RunInBackground(std::move(run), this);
+    };
+    // A file never sent from, and no results file, holds no row that was sent: its searches need not wait
+    // for the rows' keys.
+    const bool maySendNone = columns_[Column::Result] < 0 && !std::filesystem::exists(log_->path());
+    if (maySendNone) startSearches();
+    AssignKeys(rows_);
+    // What was sent from this file before stays as it was; so does what an imported results file says.
+    const auto logged = log_->Load();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        // A row that can never go out as it is needs no place either.
+        const BatchRow& row = rows_[i];
+        sticky[i] = {StickyStateOf(row.Cell(columns_, Column::Result)), row.Cell(columns_, Column::Reason)};
+        if (const auto it = logged.find(row.key);
+            it != logged.end() && StickyStateOf(it->second.state) != RowState::Searching)
+            sticky[i] = {StickyStateOf(it->second.state), it->second.text};
+    }
+    if (!maySendNone) startSearches();
+
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        BatchRow row = MakeRow(sheet_.rows[i], columns_, session_, tables_, now);
+        row.key = std::move(rows_[i].key);
+        rows_[i] = std::move(row);
+        if (sticky[i].first == RowState::Searching) continue;
+        rows_[i].state = sticky[i].first;
+        rows_[i].reason = sticky[i].second.empty() ? std::string("이미 보낸 주문입니다") : sticky[i].second;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        // A row that can never go out as it is takes no place either.
         if (rows_[i].Settled() || !rows_[i].error.empty()) continue;
         for (bool origin : {true, false}) {
             RowPlace& place = origin ? rows_[i].origin : rows_[i].destination;
             if (place.state != PlaceState::Searching) continue;
-            if (!order::LongEnoughToSearch(place.text)) {
+            const auto it = byText.find(place.text);
+            if (it == byText.end())
                 TakeSearchResult(rows_[i], origin, {});
-                continue;
-            }
-            auto [it, added] = byText.emplace(place.text, searches_.size());
-            if (added) searches_.push_back({place.text, {}});
-            searches_[it->second].rows.emplace_back(i, origin);
+            else
+                searches_[it->second].rows.emplace_back(i, origin);
         }
     }
-    searchesDone_ = 0;
-    sendTotal_ = 0;
-    clock_.start();
     SetPhase(searches_.empty() ? Phase::Checked : Phase::Searching);
     emit rowsChanged();
     EmitProgress();
-    if (!searches_.empty()) {
-        std::vector<std::string> requests;
-        requests.reserve(searches_.size());
-        for (const Search& search : searches_) requests.push_back(order::PoiRequest(search.text));
-        // One run on a thread of the connection: no search waits for the window between two others.
-        services_.CallInBackground(
-            protocol::packet::kPlaceSearch, std::move(requests), this,
-            [this](std::size_t i, const app::ServiceReply& reply) { OnSearchAnswer(i, reply); });
-    }
     return true;
 }
 
@@ -146,8 +168,29 @@ void BatchImport::OnSearchAnswer(std::size_t index, const app::ServiceReply& rep
         return;
     }
     ++searchesDone_;
-    const auto places = reply.status == 'S' ? PlacesOfReply(reply.text) : std::vector<order::PoiRecord>{};
-    for (const auto& [row, origin] : searches_[index].rows) TakeSearchResult(rows_[row], origin, places);
+    const Search& search = searches_[index];
+    // Most searches name one place (or one named exactly so): only that one is taken out of the reply.
+    const std::size_t found = reply.status == 'S' ? reply.rows.size() : 0;
+    std::optional<std::size_t> only;
+    if (found == 1) only = 0;
+    for (std::size_t r = 0; found > 1 && r < found; ++r) {
+        if (reply.rows.field(r, order::poi_field::kDisplayName) != search.text) continue;
+        if (only) {
+            only.reset();
+            break;
+        }
+        only = r;
+    }
+    if (only) {
+        order::PoiRecord place;
+        place.state = 0;
+        for (std::size_t f = 0; f < order::kPoiFields; ++f)
+            place.fields[f] = std::string(reply.rows.field(*only, f));
+        for (const auto& [row, origin] : search.rows) batch::ChoosePlace(rows_[row], origin, place);
+    } else {
+        const auto places = found ? PlacesOfRows(reply.rows) : std::vector<order::PoiRecord>{};
+        for (const auto& [row, origin] : search.rows) TakeSearchResult(rows_[row], origin, places);
+    }
     if (searchesDone_ == searches_.size()) SetPhase(Phase::Checked);
     EmitProgress();
     emit rowsChanged();
@@ -173,55 +216,76 @@ bool BatchImport::StartSending() {
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].Sendable()) toSend_.push_back(i);
     if (toSend_.empty()) return false;
+    shared_ = std::make_shared<SendShared>();
+    shared_->log = log_;
+    app::Services::BackgroundRun run;
+    run.packetCode = protocol::packet::kOrder;
+    for (std::size_t i : toSend_) {
+        run.requests.push_back(order::OrderRequest(rows_[i].form, session_, tables_));
+        shared_->rows.emplace_back(rows_[i].key, rows_[i].number);
+    }
+    // The line goes down before the order goes out: a crash in between leaves the row to be checked, never
+    // to be sent again. A cancel is seen here, between two orders.
+    run.before = [shared = shared_](std::size_t i) {
+        if (shared->cancel) return false;
+        if (shared->log->Append(shared->rows[i].first, ResultLog::kSendingMark,
+                                std::to_string(shared->rows[i].second)))
+            return true;
+        shared->logFailed = true;
+        return false;
+    };
+    run.each = [this](std::size_t i, const app::ServiceReply& reply) { OnOrderAnswer(i, reply); };
+    run.finished = [this] { OnSendingFinished(); };
     sendTotal_ = static_cast<int>(toSend_.size());
     sent_ = 0;
     cancelling_ = false;
+    stopReason_.clear();
     clock_.start();
+    rows_[toSend_.front()].state = RowState::Sending;
+    rows_[toSend_.front()].reason.clear();
     SetPhase(Phase::Sending);
     EmitProgress();
-    SendNext();
+    emit rowsChanged();
+    // Not through a channel: its worker would wait for more parts after an order number.
+    services_.RunInBackground(std::move(run), this);
     return true;
 }
 
 void BatchImport::Cancel() {
-    if (phase_ == Phase::Sending) cancelling_ = true;
+    if (phase_ != Phase::Sending) return;
+    cancelling_ = true;
+    shared_->cancel = true;
 }
 
-void BatchImport::SendNext() {
-    if (cancelling_) {
-        FinishSending(QStringLiteral("취소했습니다. 보내지 않은 주문은 준비 상태로 남아 있습니다."));
-        return;
-    }
-    if (toSend_.empty()) {
-        FinishSending(QString());
-        return;
-    }
-    const std::size_t i = toSend_.front();
-    BatchRow& row = rows_[i];
-    // The line goes down before the order goes out: a crash in between leaves the row to be checked, never
-    // to be sent again.
-    if (!log_->Append(row.key, ResultLog::kSendingMark, std::to_string(row.number))) {
-        FinishSending(QStringLiteral("접수 기록 파일을 쓸 수 없어 보내지 않았습니다:\n%1")
-                          .arg(QString::fromStdString(log_->path())));
-        return;
-    }
-    toSend_.pop_front();
-    sending_ = i;
-    row.state = RowState::Sending;
-    row.reason.clear();
-    emit rowsChanged();
-    // Not through a channel: its worker would wait for more parts after an order number.
-    services_.CallInBackground(protocol::packet::kOrder, {order::OrderRequest(row.form, session_, tables_)},
-                               this,
-                               [this](std::size_t, const app::ServiceReply& reply) { OnOrderAnswer(reply); });
+BatchImport::~BatchImport() {
+    // A run still going stops before its next order; the answer to the one under way is not waited for,
+    // and its row reads as to be checked when the file is opened again.
+    if (shared_) shared_->cancel = true;
 }
 
-void BatchImport::OnOrderAnswer(const app::ServiceReply& reply) {
+void BatchImport::OnOrderAnswer(std::size_t index, const app::ServiceReply& reply) {
+    if (phase_ != Phase::Sending || index >= toSend_.size()) return;
+    BatchRow& row = rows_[toSend_[index]];
     if (!reply.delivered) {
-        OnOrderFailed(reply.errorNo);
+        if (reply.errorNo == NET_ERR_ORDER_UNCONFIRMED) {
+            row.state = RowState::Unconfirmed;
+            row.reason = "보냈으나 응답을 받지 못했습니다. 접수이력에서 확인해 주십시오";
+            log_->Append(row.key, StateText(row.state), row.reason);
+            ++sent_;
+            stopReason_ = QStringLiteral(
+                "주문을 보냈으나 서버의 응답을 받지 못해 접수를 멈추었습니다.\n"
+                "확인 필요인 주문은 다시 보내지 않습니다. 접수이력에서 확인해 주십시오.");
+        } else {
+            // Nothing of the order went out: it stays ready for the next 접수.
+            log_->Append(row.key, ResultLog::kNotSentMark, "");
+            row.state = RowState::Searching;
+            Settle(row);
+            stopReason_ = QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.");
+        }
+        EmitProgress();
+        emit rowsChanged();
         return;
     }
-    BatchRow& row = rows_[sending_];
     if (reply.status == 'S') {
         const std::string number = reply.rows.empty() ? std::string() : std::string(reply.rows.field(0, 0));
         row.state = RowState::Accepted;
@@ -233,38 +297,34 @@ void BatchImport::OnOrderAnswer(const app::ServiceReply& reply) {
     }
     log_->Append(row.key, StateText(row.state), row.reason);
     ++sent_;
+    if (index + 1 < toSend_.size() && !cancelling_) {
+        rows_[toSend_[index + 1]].state = RowState::Sending;
+        rows_[toSend_[index + 1]].reason.clear();
+    }
     EmitProgress();
     emit rowsChanged();
-    SendNext();
 }
 
-void BatchImport::OnOrderFailed(int errorNo) {
-    BatchRow& row = rows_[sending_];
-    QString why;
-    if (errorNo == NET_ERR_ORDER_UNCONFIRMED) {
-        row.state = RowState::Unconfirmed;
-        row.reason = "보냈으나 응답을 받지 못했습니다. 접수이력에서 확인해 주십시오";
-        log_->Append(row.key, StateText(row.state), row.reason);
-        ++sent_;
-        why = QStringLiteral(
-            "주문을 보냈으나 서버의 응답을 받지 못해 접수를 멈추었습니다.\n"
-            "확인 필요인 주문은 다시 보내지 않습니다. 접수이력에서 확인해 주십시오.");
-    } else {
-        // Nothing of the order went out: it stays ready for the next 접수.
-        log_->Append(row.key, ResultLog::kNotSentMark, "");
-        row.state = RowState::Searching;
-        Settle(row);
-        why = QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.");
+void BatchImport::OnSendingFinished() {
+    // Rows the run did not reach go back to what they were.
+    for (std::size_t i : toSend_) {
+        if (rows_[i].state != RowState::Sending) continue;
+        rows_[i].state = RowState::Searching;
+        Settle(rows_[i]);
     }
-    emit rowsChanged();
-    FinishSending(why);
-}
-
-void BatchImport::FinishSending(const QString& why) {
+    QString why = stopReason_;
+    if (why.isEmpty() && shared_->logFailed)
+        why = QStringLiteral("접수 기록 파일을 쓸 수 없어 보내지 않았습니다:\n%1")
+                  .arg(QString::fromStdString(log_->path()));
+    else if (why.isEmpty() && cancelling_ && sent_ < sendTotal_)
+        why = QStringLiteral("취소했습니다. 보내지 않은 주문은 준비 상태로 남아 있습니다.");
+    else if (why.isEmpty() && sent_ < sendTotal_)
+        why = QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     toSend_.clear();
     cancelling_ = false;
     SetPhase(Phase::Checked);
     EmitProgress();
+    emit rowsChanged();
     if (!why.isEmpty()) emit stopped(why);
 }
 

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,19 +78,24 @@ class BatchImport final : public QObject {
         std::string text;                                // CP949
         std::vector<std::pair<std::size_t, bool>> rows;  // row index, origin
     };
+    // What the sending run's thread reads: shared, so that it outlives a window closed meanwhile.
+    struct SendShared {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> logFailed{false};
+        std::shared_ptr<ResultLog> log;
+        std::vector<std::pair<std::string, int>> rows;  // key and row number of each request
+    };
     void SetPhase(Phase phase);
     void OnSearchAnswer(std::size_t index, const app::ServiceReply& reply);
     void OnSearchFailed();
-    void SendNext();
-    void OnOrderAnswer(const app::ServiceReply& reply);
-    void OnOrderFailed(int errorNo);
-    void FinishSending(const QString& why);
+    void OnOrderAnswer(std::size_t index, const app::ServiceReply& reply);
+    void OnSendingFinished();
     void EmitProgress();
 
     app::Services& services_;
     const SessionRecord& session_;
     const app::BasicData& tables_;
-    std::unique_ptr<ResultLog> log_;
+    std::shared_ptr<ResultLog> log_;
     std::string path_;
     std::string error_;
     OrderSheet sheet_;
@@ -101,8 +106,9 @@ class BatchImport final : public QObject {
     std::vector<Search> searches_;
     std::size_t searchesDone_ = 0;
 
-    std::deque<std::size_t> toSend_;
-    std::size_t sending_ = 0;  // the row under way
+    std::vector<std::size_t> toSend_;  // the rows of the sending run, in the order of its requests
+    std::shared_ptr<SendShared> shared_;
+    QString stopReason_;
     int sendTotal_ = 0;
     int sent_ = 0;
     bool cancelling_ = false;

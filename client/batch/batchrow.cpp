@@ -104,6 +104,15 @@ std::string TwoDigits(int v) {
     return text;
 }
 
+}  // namespace
+
+std::optional<std::string> PlaceTextOf(const std::string& utf8Cell) {
+    std::string ignored;
+    return Cp949Cell(Trimmed(utf8Cell), Column::Destination, false, ignored);
+}
+
+namespace {
+
 RowPlace PlaceOf(const std::string& utf8, Column c, std::string& error) {
     RowPlace place;
     const auto cp949 = Cp949Cell(Trimmed(utf8), c, false, error);
@@ -217,8 +226,9 @@ BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRe
 
 void AssignKeys(std::vector<BatchRow>& rows) {
     std::map<std::string, int> seen;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
     for (BatchRow& row : rows) {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.reset();
         for (const std::string& cell : row.cells) {
             const std::string t = Trimmed(cell);
             hash.addData(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())));
@@ -230,8 +240,12 @@ void AssignKeys(std::vector<BatchRow>& rows) {
 }
 
 std::vector<order::PoiRecord> PlacesOfReply(std::string_view rowListText) {
+    return PlacesOfRows(protocol::ParseRowList(rowListText));
+}
+
+std::vector<order::PoiRecord> PlacesOfRows(const protocol::RowList& rows) {
     std::vector<order::PoiRecord> places;
-    const protocol::RowList rows = protocol::ParseRowList(rowListText);
+    places.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         order::PoiRecord poi;
         poi.state = 0;

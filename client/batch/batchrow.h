@@ -2,6 +2,7 @@
 // One order of a file of orders: the form it makes, the places it still needs and its state from the
 // check to the server's answer. No widgets here.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "batch/ordersheet.h"
 #include "order/orderform.h"
 #include "order/poisearch.h"
+#include "protocol/rowlist.h"
 
 namespace batch {
 
@@ -53,11 +55,15 @@ struct BatchRow {
 BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRecord& session,
                  const app::BasicData& tables, std::time_t now);
 
+// The CP949 text a place cell is searched by; nullopt when it cannot be (the row then says why).
+std::optional<std::string> PlaceTextOf(const std::string& utf8Cell);
+
 // Keys that tell rows apart for the result log: their texts, and the how-manieth of equal rows it is.
 void AssignKeys(std::vector<BatchRow>& rows);
 
-// The places of a place-search reply (its row-list text).
+// The places of a place-search reply (its row-list text, or its rows as parsed).
 std::vector<order::PoiRecord> PlacesOfReply(std::string_view rowListText);
+std::vector<order::PoiRecord> PlacesOfRows(const protocol::RowList& rows);
 
 // What a search for the row's place found: one place (or the one place named exactly as searched) is
 // taken; several leave the choice to the user; none leaves it not found.

@@ -48,6 +48,7 @@ std::map<std::string, LoggedResult> ResultLog::Load() const {
 }
 
 bool ResultLog::Append(const std::string& key, const std::string& state, const std::string& text) {
+    std::lock_guard lock(mutex_);
     if (!file_) file_ = std::fopen(path_.c_str(), "ab");
     if (!file_) return false;
     const std::string line = key + "\t" + OneLine(state) + "\t" + OneLine(text) + "\n";

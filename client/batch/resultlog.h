@@ -4,6 +4,7 @@
 // comes, and each line is flushed at once: a row whose answer line is missing was perhaps received.
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace batch {
@@ -26,12 +27,13 @@ class ResultLog {
 
     // The last line of each key; a row left at kSendingMark reads as "확인 필요".
     std::map<std::string, LoggedResult> Load() const;
-    // False when the line could not be written: then nothing may be sent.
+    // False when the line could not be written: then nothing may be sent. Safe from any thread.
     bool Append(const std::string& key, const std::string& state, const std::string& text);
     const std::string& path() const { return path_; }
 
   private:
     std::string path_;
+    std::mutex mutex_;
     std::FILE* file_ = nullptr;
 };
 

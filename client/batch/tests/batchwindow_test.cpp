@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "batch/batchimport.h"
 #include "batch/batchimportwindow.h"
@@ -75,6 +76,9 @@ class BatchWindowTest : public testsupport::ScreenFixture {
                     return PeerReply{false, 'S', ScriptedPeer::Rows({})};
                 }
                 if (request.type == protocol::frametype::kOrder) {
+                    // Held back while the test does something between sending and answer (a bounded wait).
+                    for (int waited = 0; held_ && waited < testsupport::kWaitMs; waited += 5)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     std::lock_guard lock(mutex_);
                     const std::size_t n = ordersSeen_++;
                     if (n < orders_.size()) return orders_[n];
@@ -124,6 +128,7 @@ class BatchWindowTest : public testsupport::ScreenFixture {
     }
 
     std::mutex mutex_;
+    std::atomic<bool> held_{false};
     std::vector<PeerReply> orders_;
     std::size_t ordersSeen_ = 0;
 };
@@ -251,17 +256,19 @@ TEST_F(BatchWindowTest, CancelStopsBetweenRows) {
     ASSERT_TRUE(window.OpenFile(
         WriteCsv("orders.csv", {{"도착지"}, {"교대역"}, {"강남역"}, {"교대역"}}, SheetEncoding::Cp949)));
     ASSERT_TRUE(Checked(window.import()));
-    QObject::connect(&window.import(), &BatchImport::rowsChanged, &window, [&window] {
-        if (window.import().Count(RowState::Accepted) == 1 && !window.import().cancelling())
-            window.button(QStringLiteral("취소"))->click();
-    });
-    QObject::connect(&window.import(), &BatchImport::phaseChanged, &window, [&window] {
-        if (window.import().phase() == BatchImport::Phase::Sending) window.RefreshNow();
-    });
+    // 취소 pressed while the first order waits for its answer: the window takes the click, and nothing
+    // goes out after that order.
+    held_ = true;
     window.OnSend();
+    ASSERT_TRUE(WaitUntil([&] { return Sent(protocol::frametype::kOrder).size() == 1; }));
+    window.RefreshNow();
+    ASSERT_TRUE(window.button(QStringLiteral("취소"))->isEnabled());
+    window.button(QStringLiteral("취소"))->click();
+    held_ = false;
     ASSERT_TRUE(Sent(window.import()));
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 1u);
-    EXPECT_EQ(window.import().Count(RowState::Ready), 2u);
+    EXPECT_EQ(States(window.import()),
+              (std::vector<std::pair<int, std::string>>{{2, "접수됨"}, {3, "준비"}, {4, "준비"}}));
     EXPECT_TRUE(boxes_.Texts().back().startsWith(QStringLiteral("취소했습니다")));
 }
 
