@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <atomic>
@@ -13,10 +14,13 @@
 #include <mutex>
 #include <thread>
 
+#include "app/cmerintadlg.h"
+#include "app/tabcontrol.h"
 #include "batch/batchimport.h"
 #include "batch/batchimportwindow.h"
 #include "batch/csvsheet.h"
 #include "order/cpopuppoi.h"
+#include "order/ctab1order.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/services.h"
@@ -288,6 +292,42 @@ TEST_F(BatchWindowTest, AFileWithoutARequiredColumnIsRefusedByName) {
     EXPECT_TRUE(import.columns().unknown.empty());
     EXPECT_EQ(import.headers().size(), kTemplateColumns);
     EXPECT_TRUE(import.rows().empty());
+}
+
+}  // namespace
+}  // namespace batch
+
+namespace batch {
+namespace {
+
+using BatchFromOrderTabTest = testsupport::LoginFixture;
+
+TEST_F(BatchFromOrderTabTest, TheOrderTabsButtonOpensOneBatchWindowThatGoesWithTheMainWindow) {
+    ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const PeerRequest&) {
+        return PeerReply{false, 'S', ScriptedPeer::Rows({})};
+    });
+    auto main = std::make_unique<app::CMerintaDlg>(boxes_, folder_.path());
+    LogIn(peer, *main);
+    main->FinishLogin();
+    main->show();
+    auto* orderTab = qobject_cast<order::CTab1Order*>(main->tabControl()->widget(0));
+    ASSERT_NE(orderTab, nullptr);
+    QPushButton* button = orderTab->button(QStringLiteral("일괄 접수"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->toolTip().isEmpty());
+
+    button->click();
+    auto* window = qobject_cast<BatchImportWindow*>(main->batchImportWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("일괄 접수"));
+    EXPECT_TRUE(testsupport::UnnamedControls(window).empty());
+    button->click();
+    EXPECT_EQ(main->batchImportWindow(), window);
+
+    QPointer<QWidget> alive(window);
+    main.reset();
+    EXPECT_TRUE(alive.isNull());
 }
 
 }  // namespace
