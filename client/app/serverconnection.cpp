@@ -60,6 +60,7 @@ void ServerConnection::Close() {
         net_Free(handle_);
         handle_ = nullptr;
     }
+    if (background_.joinable()) background_.join();
     targets_.Clear();
     pending_.Clear();
     // Whatever showed the state may go with the window now.
