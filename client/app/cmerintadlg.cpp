@@ -11,6 +11,7 @@
 #include "app/loginsettings.h"
 #include "app/sessionfields.h"
 #include "app/tabcontrol.h"
+#include "batch/batchimportwindow.h"
 #include "history/ctab4history.h"
 #include "lists/columnlayout.h"
 #include "order/ctab1order.h"
@@ -31,6 +32,9 @@ CMerintaDlg::CMerintaDlg(MessageBoxes& boxes, std::string workFolder, QWidget* p
 
 CMerintaDlg::~CMerintaDlg() {
     if (tabs_) tabSizes_.Save(workFolder_ + lists::kLayoutFileName);
+    // The batch window goes first: an order it has under way is cut off with the connection.
+    delete batchImport_;
+    batchImport_ = nullptr;
     CloseConnection();
     // The pages go before the context they were given: a page may still use it while it is destroyed
     // (a list saves its column layout into the work folder). Left to ~QWidget, they would outlive it.
@@ -106,6 +110,7 @@ void CMerintaDlg::SetUpWindow() {
     tabs_->ApplyLook(fonts_[0]);
     auto* orderTab = new order::CTab1Order(*context_, tabs_);
     connect(orderTab, &order::CTab1Order::todaysOrdersRequested, this, &CMerintaDlg::ShowTodaysOrders);
+    connect(orderTab, &order::CTab1Order::batchImportRequested, this, &CMerintaDlg::ShowBatchImport);
     tabs_->InsertItem(0, QStringLiteral("주문접수"), orderTab);
     tabs_->InsertItem(1, QStringLiteral("고객정보"), new account::CTab2Customer(*context_, tabs_));
     auto* historyTab = new history::CTab4History(*context_, tabs_);
@@ -156,6 +161,18 @@ void CMerintaDlg::ShowTodaysOrders() {
 
 QSize CMerintaDlg::FrameSize() const {
     return isWindow() && isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+}
+
+void CMerintaDlg::ShowBatchImport() {
+    if (!context_) return;
+    if (!batchImport_) {
+        // A window of its own beside the main window, gone with it (before the connection it uses).
+        batchImport_ = new batch::BatchImportWindow(*context_, this);
+        connect(batchImport_, &QObject::destroyed, this, [this] { batchImport_ = nullptr; });
+    }
+    batchImport_->show();
+    batchImport_->raise();
+    batchImport_->activateWindow();
 }
 
 void CMerintaDlg::OnTabChanged(int index) {

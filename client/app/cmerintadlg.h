@@ -60,6 +60,9 @@ class CMerintaDlg final : public QWidget {
     void OnTabChanged(int index);
     // The history tab with today's orders, searched afresh.
     void ShowTodaysOrders();
+    // The 일괄 접수 window, opened once and brought forward after that.
+    void ShowBatchImport();
+    QWidget* batchImportWindow() const { return batchImport_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,6 +86,7 @@ class CMerintaDlg final : public QWidget {
     TabSizes tabSizes_{{{"ORDER", kNarrowSize}, {"CUSTOMER", kNarrowSize}, {"HISTORY", kWideSize}}};
     // The window is being sized for a tab, not by the user.
     bool sizingForTab_ = false;
+    QWidget* batchImport_ = nullptr;
 };
 
 }  // namespace app

@@ -1,7 +1,12 @@
 #include "app/serverconnection.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/asyncchannel.h"
 #include "app/ownedpacket.h"
@@ -50,9 +55,12 @@ void ServerConnection::Close() {
     targets_.ShutdownAll();
     if (handle_) {
         net_Disconnect(handle_);
+        // A request on its own thread fails at once once the socket is shut; it must end before the handle.
+        if (background_.joinable()) background_.join();
         net_Free(handle_);
         handle_ = nullptr;
     }
+    if (background_.joinable()) background_.join();
     targets_.Clear();
     pending_.Clear();
     // Whatever showed the state may go with the window now.
@@ -136,6 +144,74 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
     result.text = std::string(reply.Text());
     if (result.status == 'S') result.rows = protocol::ParseRowList(result.text);
     return result;
+}
+
+void ServerConnection::RunInBackground(BackgroundRun run, QObject* context) {
+    LogInAgainIfCut();
+    if (background_.joinable()) background_.join();
+    // The replies wait here for the UI thread, which takes all that came at each wake-up: a window busy
+    // for a moment is not woken once per reply while the run goes on.
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, ServiceReply>> replies;
+        bool woken = false;
+        bool finished = false;
+    };
+    auto mailbox = std::make_shared<Mailbox>();
+    // Looked at on the UI thread, where the context is deleted: what comes for a context gone is dropped.
+    auto deliver = [this, target = QPointer<QObject>(context), each = std::move(run.each),
+                    finished = std::move(run.finished), mailbox] {
+        std::vector<std::pair<std::size_t, ServiceReply>> replies;
+        bool last = false;
+        {
+            std::lock_guard lock(mailbox->mutex);
+            replies.swap(mailbox->replies);
+            last = mailbox->finished;
+            mailbox->woken = false;
+        }
+        for (auto& [i, result] : replies) {
+            if (!target) return;
+            if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
+            // Parsed here rather than on the run's thread, which meanwhile waits for the next reply.
+            if (result.Succeeded()) result.rows = protocol::ParseRowList(result.text);
+            each(i, result);
+        }
+        if (last && target && finished) finished();
+    };
+    auto hand = [mailbox, deliver](std::optional<std::pair<std::size_t, ServiceReply>> reply) {
+        std::lock_guard lock(mailbox->mutex);
+        if (reply)
+            mailbox->replies.push_back(std::move(*reply));
+        else
+            mailbox->finished = true;
+        if (mailbox->woken) return;
+        mailbox->woken = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+    };
+    const NetHandle handle = handle_;
+    background_ = std::thread([handle, packetCode = run.packetCode, requests = std::move(run.requests),
+                               before = std::move(run.before), hand] {
+        for (std::size_t i = 0; handle && i < requests.size(); ++i) {
+            if (before && !before(i)) break;
+            ServiceReply result;
+            OwnedPacket req = OwnedPacket::Request(packetCode, requests[i]);
+            OwnedPacket reply = OwnedPacket::Reply();
+            for (int waited = 0;; waited += kBusyRetryMs) {
+                result.delivered = net_Request(handle, req.get(), reply.get()) != 0;
+                result.errorNo = result.delivered ? 0 : net_GetErrorNo(handle);
+                if (result.delivered || result.errorNo != NET_ERR_BUSY || waited >= kBusyPatienceMs) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+            }
+            const bool delivered = result.delivered;
+            if (delivered) {
+                result.status = reply.Status();
+                result.text = std::string(reply.Text());
+            }
+            hand(std::make_pair(i, std::move(result)));
+            if (!delivered) break;
+        }
+        hand(std::nullopt);
+    });
 }
 
 ServiceReply ServerConnection::CallBriefly(std::uint16_t packetCode, std::string_view request,

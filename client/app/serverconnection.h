@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/messageboxes.h"
 #include "app/nettargets.h"
@@ -36,6 +37,7 @@ class ServerConnection final : public Services {
                       BoxIcon icon = BoxIcon::Error) override;
     ServiceReply CallBriefly(std::uint16_t packetCode, std::string_view request, int timeoutMs) override;
     std::unique_ptr<AsyncChannel> OpenChannel() override;
+    void RunInBackground(BackgroundRun run, QObject* context) override;
 
     // Releases every worker waiting in a notification, ends the connection, frees the handle, then the
     // targets and the pending packets. Later calls fail as transport failures. Safe to call again.
@@ -70,6 +72,8 @@ class ServerConnection final : public Services {
     Link link_ = Link::Unknown;
     bool cut_ = false;
     std::function<void(Link)> linkObserver_;
+    // The thread of the last RunInBackground; joined before the next one and before the handle goes.
+    std::thread background_;
 };
 
 }  // namespace app

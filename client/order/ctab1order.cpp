@@ -284,15 +284,18 @@ void CTab1Order::BuildScreen() {
     auto* manage = Button(QStringLiteral("거래처 관리"), this);
     manage->setObjectName(QStringLiteral("customerManage"));
     auto* fee = Button(QStringLiteral("요금조회"), this);
+    auto* batchImport = Button(QStringLiteral("일괄 접수"), this);
+    batchImport->setToolTip(QStringLiteral("CSV나 엑셀 파일의 주문을 한꺼번에 확인하고 접수합니다"));
     auto* submit = Button(QStringLiteral("주문하기"), this);
     QFont strong = submit->font();
     strong.setBold(true);
     submit->setFont(strong);
-    for (auto* b : {manage, fee, submit}) b->setMinimumHeight(30);
+    for (auto* b : {manage, fee, batchImport, submit}) b->setMinimumHeight(30);
     submit->setMinimumWidth(110);
     auto* actions = new QHBoxLayout;
     actions->addWidget(manage);
     actions->addWidget(fee);
+    actions->addWidget(batchImport);
     actions->addStretch(1);
     actions->addWidget(submit);
     outer->addStretch(1);
@@ -323,6 +326,7 @@ void CTab1Order::BuildScreen() {
     setTabOrder(originEdit_, originButton_);
     setTabOrder(originButton_, destinationEdit_);
     setTabOrder(destinationEdit_, destinationButton_);
+    connect(batchImport, &QPushButton::clicked, this, &CTab1Order::batchImportRequested);
     for (QLineEdit* e : {goodsName_, regular_, remarks_, originEdit_, destinationEdit_})
         connect(e, &QLineEdit::textEdited, this, &CTab1Order::ScheduleDraftSave);
     for (std::size_t i = 0; i < kOrdererFields; ++i)

@@ -81,6 +81,8 @@ class CTab1Order final : public QWidget {
     void todaysOrdersRequested();
     // The server accepted an order.
     void orderPlaced(const order::PlacedOrder& placed);
+    // The user wants to send a file of orders ("일괄 접수").
+    void batchImportRequested();
 
   public:
     // The orderer's texts and, while the origin is still the base place, the origin again from the

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "account/accountform.h"
 #include "account/ctab2customer.h"
@@ -23,6 +24,9 @@
 #include "app/qtmessageboxes.h"
 #include "app/servicereply.h"
 #include "app/tabcontrol.h"
+#include "batch/batchimportwindow.h"
+#include "batch/csvsheet.h"
+#include "batch/resultlog.h"
 #include "clients/cpopupcustomermanage.h"
 #include "history/ctab4history.h"
 #include "history/orderslip.h"
@@ -443,6 +447,69 @@ int main(int argc, char** argv) {
             app::BoxIcon::Question, app::BoxButtons::YesNo);
         box->show();
         ok &= Save(*box, out, QStringLiteral("box-csv-saved.png"));
+    }
+
+    // 일괄 접수: empty, a checked mixed file, the place choice of a row, sending, done, and the same file
+    // opened again.
+    {
+        const std::string file = QDir::currentPath().toStdString() + "/일괄접수.csv";
+        std::ofstream(file, std::ios::binary) << batch::Encode(
+            batch::CsvLine({"도착지", "도착지회사명", "차량종류", "지불유형", "물품명", "예약일시", "비고"}) +
+                batch::CsvLine({"교대역", "미래전자", "오토바이", "", "계약서", "", ""}) +
+                batch::CsvLine({"강남역", "한빛상회", "다마스", "", "샘플 상자", "", "급함"}) +
+                batch::CsvLine({"논현", "대한인쇄", "오토바이", "", "인쇄물", "", ""}) + "\r\n" +
+                batch::CsvLine({"없는동네", "푸른약국", "오토바이", "", "약품", "", ""}) +
+                batch::CsvLine({"역삼동", "역삼물류", "트럭", "", "", "", ""}) +
+                batch::CsvLine({"삼성동", "퀵상사", "오토바이", "", "", "어제 오후", ""}) +
+                batch::CsvLine({"서초동", "미래전자", "오토바이", "", "서류", "", ""}),
+            batch::SheetEncoding::Cp949);
+        std::remove((file + batch::ResultLog::kSuffix).c_str());
+        batch::BatchImportWindow window(*main.context());
+        window.show();
+        ok &= Save(window, out, QStringLiteral("batch-empty.png"));
+        auto checked = [&window] {
+            while (window.import().phase() != batch::BatchImport::Phase::Checked)
+                QApplication::processEvents();
+            window.RefreshNow();
+        };
+        window.OpenFile(file);
+        checked();
+        for (std::size_t i = 0; i < window.import().rows().size(); ++i)
+            if (window.import().rows()[i].number == 9) window.import().SetExcluded(i, true);
+        window.RefreshNow();
+        window.listControl()->selectRow(2);
+        ok &= Save(window, out, QStringLiteral("batch-checked.png"));
+
+        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+            WhenReady(
+                poi, [poi] { return poi->list().shownCount() > 0; },
+                [&, poi] {
+                    poi->listControl()->selectRow(1);
+                    ok &= Save(*poi, out, QStringLiteral("batch-choose-place.png"));
+                    poi->Choose(1);
+                });
+        });
+        for (std::size_t i = 0; i < window.import().rows().size(); ++i)
+            if (window.import().rows()[i].state == batch::RowState::Choose) window.OnChoosePlace(i);
+
+        bool caught = false;
+        QObject::connect(&window.import(), &batch::BatchImport::rowsChanged, &window, [&] {
+            if (caught || window.import().Count(batch::RowState::Accepted) != 2) return;
+            caught = true;
+            window.RefreshNow();
+            ok &= Save(window, out, QStringLiteral("batch-sending.png"));
+        });
+        window.import().StartSending();
+        checked();
+        ok &= Save(window, out, QStringLiteral("batch-done.png"));
+    }
+    {
+        batch::BatchImportWindow window(*main.context());
+        window.show();
+        window.OpenFile(QDir::currentPath().toStdString() + "/일괄접수.csv");
+        while (window.import().phase() != batch::BatchImport::Phase::Checked) QApplication::processEvents();
+        window.RefreshNow();
+        ok &= Save(window, out, QStringLiteral("batch-reopened.png"));
     }
     return ok && boxes.count == 0 ? 0 : 1;
 }

@@ -1,0 +1,237 @@
+// 일괄 접수 of 1,000 rows against the reference server: the check of the file (its place searches
+// included) and the sending of the ready rows through the real BatchImport, each beside a bare loop of
+// the same requests over the library on a connection of its own, in the same run; and the client's own
+// time per row (what the client spends beyond the requests).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/basicdata.h"
+#include "app/messageboxes.h"
+#include "app/serverconnection.h"
+#include "app/sessionfields.h"
+#include "batch/batchimport.h"
+#include "batch/csvsheet.h"
+#include "database.h"
+#include "order/orderform.h"
+#include "order/poisearch.h"
+#include "platform/cp949.h"
+#include "protocol/services.h"
+#include "schema.h"
+#include "serverprocess.h"
+#include "statement.h"
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr double kTargetRatio = 0.9;
+
+class SilentBoxes final : public app::MessageBoxes {
+  public:
+    app::BoxAnswer Show(const QString& text, app::BoxIcon, app::BoxButtons buttons) override {
+        std::fprintf(stderr, "box: %s\n", text.toStdString().c_str());
+        return buttons == app::BoxButtons::YesNo ? app::BoxAnswer::Yes : app::BoxAnswer::Ok;
+    }
+};
+
+bool LogIn(NetHandle handle, SessionRecord& session) {
+    LoginInfo login{};
+    std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
+    std::snprintf(login.loginId, sizeof login.loginId, "demo");
+    std::snprintf(login.password, sizeof login.password, "demo1234");
+    std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
+    return net_Connect(handle, &login, &session, nullptr) != 0;
+}
+
+// The bare loop: each request once, one after the other, over a connection of its own.
+double BareLoop(NetHandle handle, std::uint16_t code, const std::vector<std::string>& requests,
+                int& failures) {
+    failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const std::string& text : requests) {
+        NetPacket request{};
+        NetPacket_SetCode(&request, code);
+        request.timeoutMs = 180000;
+        request.length = static_cast<std::int32_t>(text.size());
+        request.data = const_cast<char*>(text.data());
+        NetPacket reply{};
+        NetPacket_SetCode(&reply, protocol::packet::kReply);
+        reply.timeoutMs = 180000;
+        if (!net_Request(handle, &request, &reply) || reply.flag != 'S') ++failures;
+        std::free(reply.data);
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// Runs the event loop as the window does (sleeping between events) until every row has its state.
+bool WaitChecked(batch::BatchImport& import) {
+    QEventLoop loop;
+    QObject::connect(&import, &batch::BatchImport::phaseChanged, &loop, [&] {
+        if (import.phase() == batch::BatchImport::Phase::Checked) loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, [&] { loop.exit(1); });
+    if (import.phase() != batch::BatchImport::Phase::Checked && loop.exec() != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    const auto work = std::filesystem::temp_directory_path() / ("batch-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
+
+    // The demo data, and the places a clerk's file would name: every place's display name, in turn.
+    const std::string db = (work / "orders.db").string();
+    std::vector<std::string> names;
+    {
+        server::Database database(db);
+        server::PrepareDatabase(database, std::time(nullptr));
+        server::Statement st(database, "SELECT DISTINCT display FROM places ORDER BY poi_id");
+        while (st.Step()) names.push_back(st.Text(0));
+    }
+    ServerProcess server;
+    if (names.empty() || !server.Start(ORDER_SERVER_BIN, db)) {
+        std::fprintf(stderr, "the reference server did not start\n");
+        return 1;
+    }
+    std::ofstream("Trovanex.ini", std::ios::trunc)
+        << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << server.port() << "\r\n";
+
+    SilentBoxes boxes;
+    app::ServerConnection connection(boxes);
+    LoginInfo login{};
+    SessionRecord session{};
+    std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
+    std::snprintf(login.loginId, sizeof login.loginId, "demo");
+    std::snprintf(login.password, sizeof login.password, "demo1234");
+    std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
+    app::BasicData tables;
+    if (!connection.Connect(login, session) ||
+        !tables.Load(connection, std::string(app::SessionField(session, app::session_field::kAccountKey)))) {
+        std::fprintf(stderr, "login or code tables failed\n");
+        return 1;
+    }
+
+    NetHandle bare = net_Init(0);
+    SessionRecord bareSession{};
+    if (!LogIn(bare, bareSession)) {
+        std::fprintf(stderr, "bare loop: login failed\n");
+        return 1;
+    }
+
+    const std::string vehicle = platform::Cp949ToUtf8(tables.VehicleTypeTable()[0].name);
+    const std::string payment = platform::Cp949ToUtf8(tables.PaymentTypeTable()[0].name);
+    std::string csv =
+        batch::CsvLine({"도착지", "도착지회사명", "차량종류", "지불유형", "물품명", "전달사항"});
+    for (int i = 0; i < kRows; ++i)
+        csv += batch::CsvLine({names[static_cast<std::size_t>(i) % names.size()], "벤치상사", vehicle,
+                               payment, "서류 " + std::to_string(i + 1), "일괄 접수 벤치마크"});
+    const std::string file = (work / "orders.csv").string();
+    std::ofstream(file, std::ios::binary) << batch::Encode(csv, batch::SheetEncoding::Cp949);
+
+    // The check: reading, every row's names and the place searches, until every row has its state; beside
+    // the same searches in a bare loop. Three rounds each, in turn, the best of each counted: the server's
+    // caches warm up in the first.
+    std::unique_ptr<batch::BatchImport> import;
+    std::vector<std::string> searches;
+    double preview = 1e9, bareSearches = 1e9;
+    int failures = 0;
+    for (int round = 0; round < 3; ++round) {
+        import = std::make_unique<batch::BatchImport>(connection, session, tables);
+        QElapsedTimer clock;
+        clock.start();
+        if (!import->Open(file) || !WaitChecked(*import)) {
+            std::fprintf(stderr, "the check did not finish: %s\n", import->error().c_str());
+            return 1;
+        }
+        preview = std::min(preview, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        searches.clear();
+        std::set<std::string> seen;
+        for (const auto& row : import->rows())
+            if (order::LongEnoughToSearch(row.destination.text) && seen.insert(row.destination.text).second)
+                searches.push_back(order::PoiRequest(row.destination.text));
+        bareSearches =
+            std::min(bareSearches, BareLoop(bare, protocol::packet::kPlaceSearch, searches, failures));
+    }
+    const std::size_t ready = import->SendableCount();
+    std::printf("check: %d rows, %zu place searches, %zu ready, %zu to choose, %zu not found, %zu errors\n",
+                kRows, searches.size(), ready, import->Count(batch::RowState::Choose),
+                import->Count(batch::RowState::NotFound), import->Count(batch::RowState::Error));
+    std::printf("  client %.3f s; bare loop of the same searches %.3f s\n", preview, bareSearches);
+
+    // The sending of the ready rows, one at a time, beside the same order requests in a bare loop: in ten
+    // slices taken in turn (the server moves the orders already placed on in the background, so whoever
+    // went second would meet a busier server).
+    std::vector<std::size_t> sendable;
+    for (std::size_t i = 0; i < import->rows().size(); ++i)
+        if (import->rows()[i].Sendable()) sendable.push_back(i);
+    constexpr std::size_t kSlices = 10;
+    double sending = 0, bareOrders = 0;
+    for (std::size_t slice = 0; slice < kSlices; ++slice) {
+        const std::size_t from = sendable.size() * slice / kSlices,
+                          to = sendable.size() * (slice + 1) / kSlices;
+        std::vector<std::string> orders;
+        for (std::size_t k = 0; k < sendable.size(); ++k) {
+            const bool in = k >= from && k < to;
+            import->SetExcluded(sendable[k], !in);
+            if (in) orders.push_back(order::OrderRequest(import->rows()[sendable[k]].form, session, tables));
+        }
+        auto client = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            if (!import->StartSending() || !WaitChecked(*import)) {
+                std::fprintf(stderr, "the sending did not finish\n");
+                std::exit(1);
+            }
+            sending += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        };
+        if (slice % 2 == 0) client();
+        bareOrders += BareLoop(bare, protocol::packet::kOrder, orders, failures);
+        if (failures) std::fprintf(stderr, "bare loop: %d orders refused\n", failures);
+        if (slice % 2 == 1) client();
+    }
+    const std::size_t accepted = import->Count(batch::RowState::Accepted);
+    std::printf("send: %zu orders, %zu accepted, %zu refused\n", sendable.size(), accepted,
+                import->Count(batch::RowState::Refused));
+    std::printf("  client %.3f s; bare loop of the same orders %.3f s\n", sending, bareOrders);
+
+    const double previewRatio = bareSearches / preview;
+    const double sendRatio = bareOrders / sending;
+    const double perOrder = static_cast<double>(std::max<std::size_t>(sendable.size(), 1));
+    std::printf("client's own time per row: check %.1f us, send %.1f us\n",
+                std::max(0.0, preview - bareSearches) / kRows * 1e6,
+                std::max(0.0, sending - bareOrders) / perOrder * 1e6);
+    std::printf(
+        "batch check of %d rows with place searches: %.0f rows/s, %.2fx the bare loop (target >= %.1fx): "
+        "%s\n",
+        kRows, kRows / preview, previewRatio, kTargetRatio, previewRatio >= kTargetRatio ? "met" : "MISSED");
+    std::printf("batch sending of %zu orders: %.0f rows/s, %.2fx the bare loop (target >= %.1fx): %s\n",
+                sendable.size(), perOrder / sending, sendRatio, kTargetRatio,
+                sendRatio >= kTargetRatio && accepted == sendable.size() ? "met" : "MISSED");
+
+    import.reset();
+    net_Free(bare);
+    connection.Close();
+    server.Stop(SIGTERM);
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(work, ec);
+    return 0;
+}
