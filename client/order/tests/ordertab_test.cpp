@@ -773,6 +773,7 @@ TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveT
                                                  "예약설정",
                                                  "거래처 관리",
                                                  "요금조회",
+                                                 "일괄 접수",
                                                  "주문하기"}))
         << "the reservation's date and time are skipped while they are off";
 
