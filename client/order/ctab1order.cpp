@@ -268,9 +268,11 @@ void CTab1Order::BuildScreen() {
     timeButton_ = Button(QStringLiteral("+"), this);
     timeButton_->setAccessibleName(QStringLiteral("예약 시간 선택"));
     timeButton_->setFixedSize(24, 22);
-    reservationPassed_ = new QLabel(QStringLiteral("예약시간이 이미 지났습니다. 확인하세요."), this);
+    // Short enough for the row beside the time; the whole sentence is its tooltip and what is read out.
+    reservationPassed_ = new QLabel(QStringLiteral("지난 시간"), this);
     reservationPassed_->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold;"));
-    reservationPassed_->setAccessibleName(reservationPassed_->text());
+    reservationPassed_->setToolTip(QStringLiteral("예약시간이 이미 지났습니다. 확인하세요."));
+    reservationPassed_->setAccessibleName(reservationPassed_->toolTip());
     reservationPassed_->hide();
     auto* reserveRow = new QHBoxLayout;
     reserveRow->addWidget(reserve_);
