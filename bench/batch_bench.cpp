@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "app/basicdata.h"
-#include "app/messageboxes.h"
-#include "app/serverconnection.h"
-#include "app/sessionfields.h"
 #include "batch/batchimport.h"
 #include "batch/csvsheet.h"
+#include "core/basicdata.h"
+#include "core/messageboxes.h"
+#include "core/serverconnection.h"
+#include "core/sessionfields.h"
 #include "database.h"
 #include "order/orderform.h"
 #include "order/poisearch.h"

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/appcontext.h"
-#include "app/serverconnection.h"
 #include "benchwire.h"
-#include "history/ctab4history.h"
+#include "core/appcontext.h"
+#include "core/serverconnection.h"
+#include "history/historytab.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/frame.h"
@@ -227,7 +227,7 @@ constexpr Needle kNeedles[] = {{"홍길동", "rider name"},  {"여의도동 12",
 
 // The longest time one search of the box took on the tab's list, from the text to the shown rows and
 // their counters (the pause before a search starts is the user's, not the list's).
-double FilterWorstMs(history::CTab4History& tab, const char* order) {
+double FilterWorstMs(history::HistoryTab& tab, const char* order) {
     double worst = 0;
     for (const Needle& n : kNeedles) {
         double best = 1e9;
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 3; ++run) {
             f.raw = std::min(f.raw, RawTransferAndParse(peer.port(), f.rawRows));
 
-            history::CTab4History tab(context, nullptr);
+            history::HistoryTab tab(context, nullptr);
             tab.resize(840, 500);
             tab.show();
             QApplication::processEvents();
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
             tick.start();
             sinceTick.start();
             const auto t0 = Clock::now();
-            tab.OnBnClickedButtonSearch();
+            tab.SearchPeriod();
             while (tab.search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
             f.full = std::min(f.full, Seconds(t0));
             std::printf("run %d: parts in after %.3f s, list sorted and shown %.3f s later\n", run + 1,

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lists/cdefaultreportcontrol.h"
 #include "lists/reportlist.h"
+#include "lists/reportview.h"
 #include "lists/rowstore.h"
 #include "platform/cp949.h"
 
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     double viewOpen = 0, viewScroll = 0;
     {
         lists::SortState sort;
-        lists::CDefaultReportControl view(list, sort);
+        lists::ReportView view(list, sort);
         view.resize(840, 400);
         auto t0 = Clock::now();
         view.Rebuild();

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "merinta.h"
 #include "serverprocess.h"
 #include "serverurls.h"
+#include "updatecheck.h"
 #include "updatelog.h"
 #include "updateview.h"
 #include "updateworker.h"
@@ -103,7 +103,7 @@ double RunWorkerOnce(int mib, long& peakGrowthKib) {
     const fs::path program = g_root.parent_path() / "program";
     fs::remove_all(program);
     fs::create_directories(program);
-    updater::CMerinta app({program.string() + "/", "TrovanexIU"});
+    updater::UpdateCheck app({program.string() + "/", "TrovanexIU"});
     if (!app.CheckUpdateFiles(Base() + "set" + std::to_string(mib) + ".list", "version.dat")) return -1;
     updater::FixedWallClock clock({2014, 5, 7, 9, 3, 5, 42});
     updater::UpdateLog log(program.string() + "/", clock);

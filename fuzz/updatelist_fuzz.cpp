@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const updater::VersionMap local = updater::ParseVersionText(text);
     updater::FileList list = updater::ParseServerList(text, local);
     // Only names the updater would keep go into the version file.
-    std::vector<updater::CUpdateFileInfo> kept;
+    std::vector<updater::UpdateFileInfo> kept;
     for (auto& e : list.entries)
         if (updater::IsSafeRelativeName(e.name) && e.name.find('|') == std::string::npos) kept.push_back(e);
     const updater::VersionMap back =

@@ -2,15 +2,15 @@
 #include <QApplication>
 #include <QFont>
 
-#include "clientdlg.h"
-#include "clientupdatestorydlg.h"
 #include "history.h"
-#include "merinta.h"
 #include "processcontrol.h"
 #include "qtmessageboxes.h"
 #include "serverurls.h"
 #include "startup.h"
 #include "translations.h"
+#include "updatecheck.h"
+#include "updatenotesdialog.h"
+#include "updatewindow.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     InstallKoreanTranslations();
 
     const ProgramLocation location = RunningProgramLocation();
-    CMerinta app(location);
+    UpdateCheck app(location);
     UpdateLog log(location.folder, SystemWallClock());
     QtMessageBoxes boxes;
     const ServerUrls urls = UrlsFor(ConfiguredServer());
@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
         HistoryText history =
             LoadHistory(!app.Entries().empty(), urls.history, kHistoryFileName, app.Timeouts());
         auto runUpdate = [&] {
-            CClientDlg window(app, log, RealSleeper(), boxes);
+            UpdateWindow window(app, log, RealSleeper(), boxes);
             window.SetVersionFileName("version.dat");
             window.SetBaseUrl(urls.files);
             return window.exec() == QDialog::Accepted;
         };
-        CClientUpdateStoryDlg dialog(history, boxes, runUpdate);
+        UpdateNotesDialog dialog(history, boxes, runUpdate);
         return dialog.exec() == QDialog::Accepted;
     };
     RunStartup(ctx);

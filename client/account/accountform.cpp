@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/codetable.h"
 #include "clients/cliententry.h"
+#include "core/codetable.h"
 #include "zelvorin_net.h"
 
 namespace account {
 
+// Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kUpdateMethod = "CTab2Customer::OnBnClickedButtonOk";
 inline constexpr const char* kNoBank = "(선택안함)";
 // What one session field can hold: 512 bytes with the terminating NUL.

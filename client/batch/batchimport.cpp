@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
-#include "app/servicereply.h"
-#include "app/services.h"
 #include "batch/csvsheet.h"
+#include "core/servicereply.h"
+#include "core/services.h"
 #include "order/orderform.h"
 #include "platform/cp949.h"
 #include "protocol/rowlist.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/basicdata.h"
 #include "batch/batchcolumns.h"
 #include "batch/batchrow.h"
 #include "batch/ordersheet.h"
 #include "batch/resultlog.h"
+#include "core/basicdata.h"
 #include "zelvorin_net.h"
 
 namespace app {

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/appfonts.h"
-#include "app/displaytext.h"
-#include "order/cpopuppoi.h"
+#include "core/appfonts.h"
+#include "core/displaytext.h"
+#include "order/placesearchdialog.h"
 #include "platform/cp949.h"
 
 namespace batch {
@@ -109,7 +109,7 @@ BatchImportWindow::BatchImportWindow(app::AppContext& context, QWidget* parent)
     unknown_->setWordWrap(true);
     unknown_->hide();
 
-    control_ = new lists::CDefaultReportControl(list_, sort_, this);
+    control_ = new lists::ReportView(list_, sort_, this);
     control_->setAccessibleName(QStringLiteral("주문 목록"));
     control_->RestoreLayout(context_.workFolder + lists::kLayoutFileName, kLayoutSection);
 
@@ -164,19 +164,19 @@ BatchImportWindow::BatchImportWindow(app::AppContext& context, QWidget* parent)
     refresh_->setInterval(100);
     connect(refresh_, &QTimer::timeout, this, &BatchImportWindow::RefreshNow);
 
-    connect(open_, &QPushButton::clicked, this, &BatchImportWindow::OnOpenClicked);
-    connect(template_, &QPushButton::clicked, this, &BatchImportWindow::OnSaveTemplateClicked);
-    connect(exclude_, &QPushButton::clicked, this, &BatchImportWindow::OnToggleExcluded);
+    connect(open_, &QPushButton::clicked, this, &BatchImportWindow::ChooseFile);
+    connect(template_, &QPushButton::clicked, this, &BatchImportWindow::SaveTemplateAs);
+    connect(exclude_, &QPushButton::clicked, this, &BatchImportWindow::ToggleExcluded);
     connect(choose_, &QPushButton::clicked, this, [this] {
-        if (const int row = CurrentRow(); row >= 0) OnChoosePlace(static_cast<std::size_t>(row));
+        if (const int row = CurrentRow(); row >= 0) ChoosePlaceForRow(static_cast<std::size_t>(row));
     });
-    connect(send_, &QPushButton::clicked, this, &BatchImportWindow::OnSend);
+    connect(send_, &QPushButton::clicked, this, &BatchImportWindow::SendOrders);
     connect(cancel_, &QPushButton::clicked, this, &BatchImportWindow::OnCancel);
-    connect(save_, &QPushButton::clicked, this, &BatchImportWindow::OnSaveResultsClicked);
+    connect(save_, &QPushButton::clicked, this, &BatchImportWindow::SaveResultsAs);
     connect(close_, &QPushButton::clicked, this, &BatchImportWindow::close);
-    connect(control_, &lists::CDefaultReportControl::rowActivated, this, [this](int shown) {
+    connect(control_, &lists::ReportView::rowActivated, this, [this](int shown) {
         if (shown >= 0 && static_cast<std::size_t>(shown) < list_.shownCount())
-            OnChoosePlace(list_.StoreRow(static_cast<std::size_t>(shown)));
+            ChoosePlaceForRow(list_.StoreRow(static_cast<std::size_t>(shown)));
     });
     connect(&import_, &BatchImport::rowsChanged, this, &BatchImportWindow::ScheduleRefresh);
     connect(&import_, &BatchImport::phaseChanged, this, &BatchImportWindow::RefreshNow);
@@ -234,13 +234,13 @@ bool BatchImportWindow::SaveTemplateTo(const std::string& path) {
     return false;
 }
 
-void BatchImportWindow::OnOpenClicked() {
+void BatchImportWindow::ChooseFile() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("주문 파일 열기"), QString(),
                                                       QString::fromUtf8(kFileFilter));
     if (!path.isEmpty()) OpenFile(path.toStdString());
 }
 
-void BatchImportWindow::OnSaveResultsClicked() {
+void BatchImportWindow::SaveResultsAs() {
     if (import_.rows().empty()) return;
     const QString suggested = QString::fromStdString(import_.path()) + QStringLiteral(".결과.csv");
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("결과 저장"), suggested,
@@ -249,7 +249,7 @@ void BatchImportWindow::OnSaveResultsClicked() {
         context_.boxes.Tell(QStringLiteral("결과를 저장했습니다:\n%1").arg(path), app::BoxIcon::Information);
 }
 
-void BatchImportWindow::OnSaveTemplateClicked() {
+void BatchImportWindow::SaveTemplateAs() {
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("양식 저장"), QStringLiteral("일괄접수양식.csv"),
                                      QStringLiteral("CSV 파일 (*.csv)"));
@@ -257,7 +257,7 @@ void BatchImportWindow::OnSaveTemplateClicked() {
         context_.boxes.Tell(QStringLiteral("양식을 저장했습니다:\n%1").arg(path), app::BoxIcon::Information);
 }
 
-void BatchImportWindow::OnSend() {
+void BatchImportWindow::SendOrders() {
     if (import_.phase() != BatchImport::Phase::Checked) return;
     const std::size_t n = import_.SendableCount();
     if (n == 0) {
@@ -282,7 +282,7 @@ int BatchImportWindow::CurrentRow() const {
     return static_cast<int>(list_.StoreRow(static_cast<std::size_t>(current.row())));
 }
 
-void BatchImportWindow::OnToggleExcluded() {
+void BatchImportWindow::ToggleExcluded() {
     if (import_.phase() == BatchImport::Phase::Sending) return;
     const int row = CurrentRow();
     if (row < 0) return;
@@ -291,7 +291,7 @@ void BatchImportWindow::OnToggleExcluded() {
     RefreshNow();
 }
 
-void BatchImportWindow::OnChoosePlace(std::size_t row) {
+void BatchImportWindow::ChoosePlaceForRow(std::size_t row) {
     if (row >= import_.rows().size() || import_.phase() == BatchImport::Phase::Sending) return;
     const BatchRow& r = import_.rows()[row];
     if (r.state != RowState::Choose && r.state != RowState::NotFound) return;
@@ -299,7 +299,7 @@ void BatchImportWindow::OnChoosePlace(std::size_t row) {
         const RowPlace& place = origin ? r.origin : r.destination;
         if (place.state != PlaceState::Several && place.state != PlaceState::None) continue;
         if (!r.error.empty()) return;
-        order::CPopupPOI dialog(context_, app::FromCp949(place.text), this);
+        order::PlaceSearchDialog dialog(context_, app::FromCp949(place.text), this);
         dialog.setWindowTitle(QStringLiteral("지명 조회 - %1행 %2")
                                   .arg(r.number)
                                   .arg(origin ? QStringLiteral("출발지") : QStringLiteral("도착지")));
@@ -390,11 +390,11 @@ void BatchImportWindow::OnProgress(int done, int total, double perSecond, bool s
 void BatchImportWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ControlModifier)) {
-        OnSend();
+        SendOrders();
         return;
     }
     if (event->key() == Qt::Key_Delete && control_->hasFocus()) {
-        OnToggleExcluded();
+        ToggleExcluded();
         return;
     }
     // Enter must not close the window or press a button by itself; Escape closes it as 닫기 does, but

@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <string>
 
-#include "app/appcontext.h"
 #include "batch/batchimport.h"
-#include "lists/cdefaultreportcontrol.h"
+#include "core/appcontext.h"
 #include "lists/reportlist.h"
+#include "lists/reportview.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,15 +28,15 @@ class BatchImportWindow final : public QDialog {
     bool OpenFile(const std::string& path);
     bool SaveResultsTo(const std::string& path);
     bool SaveTemplateTo(const std::string& path);
-    void OnSend();
+    void SendOrders();
     void OnCancel();
-    void OnToggleExcluded();
+    void ToggleExcluded();
     // Opens the place search for the row (index into rows()) whose place is still open.
-    void OnChoosePlace(std::size_t row);
+    void ChoosePlaceForRow(std::size_t row);
 
     BatchImport& import() { return import_; }
     lists::ReportList& list() { return list_; }
-    lists::CDefaultReportControl* listControl() const { return control_; }
+    lists::ReportView* listControl() const { return control_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* summaryLabel() const { return summary_; }
     QLabel* rateLabel() const { return rate_; }
@@ -49,9 +49,9 @@ class BatchImportWindow final : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void OnOpenClicked();
-    void OnSaveResultsClicked();
-    void OnSaveTemplateClicked();
+    void ChooseFile();
+    void SaveResultsAs();
+    void SaveTemplateAs();
     void ScheduleRefresh();
     void ShowPhase();
     void OnProgress(int done, int total, double perSecond, bool sending);
@@ -62,7 +62,7 @@ class BatchImportWindow final : public QDialog {
     BatchImport import_;
     lists::ReportList list_;
     lists::SortState sort_;
-    lists::CDefaultReportControl* control_;
+    lists::ReportView* control_;
     QLineEdit* fileEdit_;
     QLabel* summary_;
     QLabel* unknown_;

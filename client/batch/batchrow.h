@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/basicdata.h"
 #include "batch/batchcolumns.h"
 #include "batch/ordersheet.h"
+#include "core/basicdata.h"
 #include "order/orderform.h"
 #include "order/poisearch.h"
 #include "protocol/rowlist.h"

@@ -1,6 +1,6 @@
 #include "clients/clientbook.h"
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "protocol/fields.h"
 
 namespace clients {

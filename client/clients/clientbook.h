@@ -8,7 +8,9 @@
 
 namespace clients {
 
+// Seen by stored files: the Control.ini section existing users' files hold, kept as it always was.
 inline constexpr const char* kClientBookSection = "CPopupCustomerManage";
+// Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kGetCustomerListMethod = "CPopupCustomerManage::GetCustomerList";
 inline constexpr const char* kExportPrefix = "거래처_";
 

@@ -1,6 +1,6 @@
 #include "history/historyfilter.h"
 
-#include "app/displaytext.h"
+#include "core/displaytext.h"
 #include "lists/formatamount.h"
 
 namespace history {

@@ -1,6 +1,6 @@
 #include "history/historylist.h"
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "lists/formatamount.h"
 #include "protocol/fields.h"
 

@@ -14,7 +14,9 @@
 
 namespace history {
 
+// Seen by stored files: the Control.ini section existing users' files hold, kept as it always was.
 inline constexpr const char* kHistorySection = "CTab4History";
+// Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kSearchMethod = "CTab4HistoryPane::OnBnClickedButtonSearch";
 inline constexpr const char* kExportPrefix = "카드_";
 inline constexpr std::uint32_t kClickGuardMs = 1000;

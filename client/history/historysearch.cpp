@@ -3,8 +3,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "app/asyncchannel.h"
-#include "app/displaytext.h"
+#include "core/asyncchannel.h"
+#include "core/displaytext.h"
 #include "lists/formatamount.h"
 #include "protocol/services.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
+#include "core/services.h"
 #include "history/historylist.h"
 #include "lists/reportmodel.h"
 #include "lists/rowstore.h"

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "app/appfonts.h"
-#include "app/displaytext.h"
+#include "core/appfonts.h"
+#include "core/displaytext.h"
 #include "history/historylist.h"
 
 namespace history {

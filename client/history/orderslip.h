@@ -10,7 +10,7 @@
 class QPainter;
 class QPaintDevice;
 
-#include "app/messageboxes.h"
+#include "core/messageboxes.h"
 #include "lists/csvexport.h"
 #include "lists/reportlist.h"
 

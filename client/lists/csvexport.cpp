@@ -37,7 +37,7 @@ std::string ExportPathNow(const std::string& workFolder, std::string_view prefix
     return SavedFilePathNow(workFolder + kExportFolder, prefix, branchCp949, loginIdCp949, ".csv");
 }
 
-bool ExportToCsv(const CDefaultReportControl& control, const std::string& path, app::MessageBoxes& boxes,
+bool ExportToCsv(const ReportView& control, const std::string& path, app::MessageBoxes& boxes,
                  const FileOpener& open) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int error = WriteCsv(path, control.list(), control.VisibleColumnsInViewOrder());

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/messageboxes.h"
-#include "lists/cdefaultreportcontrol.h"
+#include "core/messageboxes.h"
+#include "lists/reportview.h"
 
 namespace lists {
 
@@ -33,7 +33,7 @@ std::string ExportPathNow(const std::string& workFolder, std::string_view prefix
 
 // Writes the shown rows and the shown columns, in the order the user sees them, then offers to open
 // the file. True when written.
-bool ExportToCsv(const CDefaultReportControl& control, const std::string& path, app::MessageBoxes& boxes,
+bool ExportToCsv(const ReportView& control, const std::string& path, app::MessageBoxes& boxes,
                  const FileOpener& open = OpenWithDesktop);
 
 }  // namespace lists

@@ -62,7 +62,8 @@ class GrowBuffer {
         const std::size_t bytes = n * sizeof(T);
         if (capacity_ * sizeof(T) < kPrefaultMin || bytes < kPageBytes) return;
         const auto from = reinterpret_cast<std::uintptr_t>(data_ + size_) & ~(kPageBytes - 1);
-        const auto to = (reinterpret_cast<std::uintptr_t>(data_ + size_ + n) + kPageBytes - 1) & ~(kPageBytes - 1);
+        const auto to =
+            (reinterpret_cast<std::uintptr_t>(data_ + size_ + n) + kPageBytes - 1) & ~(kPageBytes - 1);
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
     }
@@ -76,7 +77,9 @@ class GrowBuffer {
         std::memcpy(data_ + size_, p, n * sizeof(T));
         size_ += n;
     }
-    void pop_back() { --size_; }
+    void pop_back() {
+        --size_;
+    }
     // Shrinks only.
     void truncate(std::size_t n) {
         if (n < size_) size_ = n;

@@ -3,7 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
-#include "app/displaytext.h"
+#include "core/displaytext.h"
 
 namespace lists {
 namespace {

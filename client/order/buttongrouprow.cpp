@@ -138,7 +138,7 @@ int ButtonGroupRow::ChooseFromMore() {
     const QPoint below = more_->mapToGlobal(QPoint(0, more_->height()));
     const int height = std::min<int>(26 + 20 * static_cast<int>(rest.size()) + 6, 220);
     const int current = selected_ - static_cast<int>(kButtonsPerRow);
-    CPopupMenu menu(caption_->text(), rest, current, QRect(below, QSize(140, height)), this);
+    ChoicePopup menu(caption_->text(), rest, current, QRect(below, QSize(140, height)), this);
     if (menu.exec() != QDialog::Accepted || menu.selectedIndex() < 0) return -1;
     return static_cast<int>(kButtonsPerRow) + menu.selectedIndex();
 }

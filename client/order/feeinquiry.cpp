@@ -1,6 +1,6 @@
 #include "order/feeinquiry.h"
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "lists/formatamount.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"

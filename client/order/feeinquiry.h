@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/servicereply.h"
+#include "core/servicereply.h"
 #include "order/orderform.h"
 
 namespace order {
 
+// Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kFeeInquireMethod = "CTab1Order::OnBnClickedButtonFeeInquire";
 
 // The vehicle kinds of the fee columns, in reply order.

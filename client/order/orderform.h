@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/basicdata.h"
 #include "clients/cliententry.h"
+#include "core/basicdata.h"
 #include "order/placelabel.h"
 #include "zelvorin_net.h"
 

@@ -78,8 +78,8 @@ void PickerPopup::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-CPopupMenu::CPopupMenu(const QString& title, const QStringList& items, int selected, const QRect& placement,
-                       QWidget* parent)
+ChoicePopup::ChoicePopup(const QString& title, const QStringList& items, int selected, const QRect& placement,
+                         QWidget* parent)
     : PickerPopup(title, 1, parent), index_(ClampedIndex(selected, static_cast<int>(items.size()))) {
     Fill(0, items, selected);
     connect(list(0), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -89,7 +89,7 @@ CPopupMenu::CPopupMenu(const QString& title, const QStringList& items, int selec
     setGeometry(placement);
 }
 
-void CPopupMenu::resizeEvent(QResizeEvent* event) {
+void ChoicePopup::resizeEvent(QResizeEvent* event) {
     PickerPopup::resizeEvent(event);
     list(0)->setGeometry(3, 22, width() - 6, height() - 26);
 }
@@ -126,15 +126,15 @@ QString TwoListPopup::rightText() const {
     return right_ >= 0 ? list(1)->item(right_)->text() : QString();
 }
 
-CPopupTime::CPopupTime(const QString& title, const QStringList& hours, const QStringList& minutes, int hour,
-                       int minute, const QPoint& bottomLeft, QWidget* parent)
+TimePickerPopup::TimePickerPopup(const QString& title, const QStringList& hours, const QStringList& minutes,
+                                 int hour, int minute, const QPoint& bottomLeft, QWidget* parent)
     : TwoListPopup(title, hours, minutes, hour, minute, parent) {
     const QSize size(130, 190);
     setGeometry(QRect(QPoint(bottomLeft.x(), bottomLeft.y() - size.height()), size));
 }
 
-CPopupFreight::CPopupFreight(const QString& title, const QStringList& left, const QStringList& right,
-                             int leftIndex, int rightIndex, const QPoint& topLeft, QWidget* parent)
+CargoOptionsPopup::CargoOptionsPopup(const QString& title, const QStringList& left, const QStringList& right,
+                                     int leftIndex, int rightIndex, const QPoint& topLeft, QWidget* parent)
     : TwoListPopup(title, left, right, leftIndex, rightIndex, parent) {
     setGeometry(QRect(topLeft, QSize(190, 170)));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Small frameless pop-ups that pick from short lists next to the mouse pointer: one list (CPopupMenu) or
-// two (CPopupTime for the reservation time, CPopupFreight for the cargo-truck options). A title across
-// the top, "X" at the top right; Esc cancels.
+// Small frameless pop-ups that pick from short lists next to the mouse pointer: one list (ChoicePopup) or
+// two (TimePickerPopup for the reservation time, CargoOptionsPopup for the cargo-truck options). A title
+// across the top, "X" at the top right; Esc cancels.
 #include <QDialog>
 #include <QStringList>
 
@@ -37,11 +37,11 @@ class PickerPopup : public QDialog {
 };
 
 // One list; closes with OK as soon as an item is chosen, "X" cancels. Placed on the given rectangle.
-class CPopupMenu final : public PickerPopup {
+class ChoicePopup final : public PickerPopup {
     Q_OBJECT
   public:
-    CPopupMenu(const QString& title, const QStringList& items, int selected, const QRect& placement,
-               QWidget* parent = nullptr);
+    ChoicePopup(const QString& title, const QStringList& items, int selected, const QRect& placement,
+                QWidget* parent = nullptr);
     int selectedIndex() const { return index_; }
 
   protected:
@@ -74,19 +74,19 @@ class TwoListPopup : public PickerPopup {
 };
 
 // The reservation hour and minute; opens above the point (left edge at x, bottom edge at y).
-class CPopupTime final : public TwoListPopup {
+class TimePickerPopup final : public TwoListPopup {
     Q_OBJECT
   public:
-    CPopupTime(const QString& title, const QStringList& hours, const QStringList& minutes, int hour,
-               int minute, const QPoint& bottomLeft, QWidget* parent = nullptr);
+    TimePickerPopup(const QString& title, const QStringList& hours, const QStringList& minutes, int hour,
+                    int minute, const QPoint& bottomLeft, QWidget* parent = nullptr);
 };
 
 // The cargo-truck options; its top-left corner at the point.
-class CPopupFreight final : public TwoListPopup {
+class CargoOptionsPopup final : public TwoListPopup {
     Q_OBJECT
   public:
-    CPopupFreight(const QString& title, const QStringList& left, const QStringList& right, int leftIndex,
-                  int rightIndex, const QPoint& topLeft, QWidget* parent = nullptr);
+    CargoOptionsPopup(const QString& title, const QStringList& left, const QStringList& right, int leftIndex,
+                      int rightIndex, const QPoint& topLeft, QWidget* parent = nullptr);
 };
 
 }  // namespace order

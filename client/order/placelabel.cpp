@@ -1,6 +1,6 @@
 #include "order/placelabel.h"
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "order/poisearch.h"
 #include "platform/cp949.h"
 

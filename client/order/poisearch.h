@@ -10,7 +10,9 @@
 
 namespace order {
 
+// Seen by stored files: the Control.ini section existing users' files hold, kept as it always was.
 inline constexpr const char* kPoiSection = "CPopupPOI";
+// Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kPoiMethod = "CPopupPOI::GetPOIListByPlace";
 inline constexpr std::size_t kPoiFields = 10;
 // Fewer bytes than this (two Korean characters) are not searched.

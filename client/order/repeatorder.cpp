@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "order/placelabel.h"
 
 namespace order {

@@ -11,12 +11,12 @@
 
 #include <QLineEdit>
 
-#include "app/appfonts.h"
-#include "app/clogindlg.h"
-#include "app/cmerintadlg.h"
+#include "core/appfonts.h"
 #include "platform/cp949.h"
 #include "platform/profile.h"
 #include "scriptedpeer.h"
+#include "shell/logindialog.h"
+#include "shell/mainwindow.h"
 
 namespace testsupport {
 namespace {
@@ -107,23 +107,23 @@ std::string TempWorkFolder::ReadIni() const {
     return ss.str();
 }
 
-bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& password,
+bool LogInThroughDialog(app::MainWindow& main, app::MessageBoxes& boxes, const QString& password,
                         const QString& loginId) {
     main.LoadSavedLogin();
-    app::CLoginDlg dlg(main.server(), main.loginState(), boxes);
+    app::LoginDialog dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(loginId);
     dlg.passwordEdit()->setText(password);
     return dlg.OnOK();
 }
 
-bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes, const QString& loginId) {
+bool LogInToReferenceServer(app::MainWindow& main, app::MessageBoxes& boxes, const QString& loginId) {
     if (!LogInThroughDialog(main, boxes, QStringLiteral("demo1234"), loginId)) return false;
     main.FinishLogin();
     return true;
 }
 
-void LoginFixture::LogIn(ScriptedPeer& peer, app::CMerintaDlg& main) {
+void LoginFixture::LogIn(ScriptedPeer& peer, app::MainWindow& main) {
     folder_.WriteServer(peer.port());
     ASSERT_TRUE(LogInThroughDialog(main, boxes_)) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }

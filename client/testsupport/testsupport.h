@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appcontext.h"
-#include "app/appfonts.h"
-#include "app/basicdata.h"
-#include "app/messageboxes.h"
-#include "app/serverconnection.h"
+#include "core/appcontext.h"
+#include "core/appfonts.h"
+#include "core/basicdata.h"
+#include "core/messageboxes.h"
+#include "core/serverconnection.h"
 #include "scriptedpeer.h"
 
 namespace app {
-class CMerintaDlg;
+class MainWindow;
 }
 
 namespace testsupport {
@@ -61,12 +61,12 @@ class TempWorkFolder {
 
 // Runs the main window's login as the user would: remembered identifiers, then the dialog with
 // branch "1000", the ID and the password typed, OK pressed. True when logged in.
-bool LogInThroughDialog(app::CMerintaDlg& main, app::MessageBoxes& boxes,
+bool LogInThroughDialog(app::MainWindow& main, app::MessageBoxes& boxes,
                         const QString& password = QStringLiteral("pw"),
                         const QString& loginId = QStringLiteral("demo"));
 
 // A demo login of the reference server through the dialog, then the basic data and the tabs.
-bool LogInToReferenceServer(app::CMerintaDlg& main, app::MessageBoxes& boxes,
+bool LogInToReferenceServer(app::MainWindow& main, app::MessageBoxes& boxes,
                             const QString& loginId = QStringLiteral("demo"));
 
 class ScriptedPeer;
@@ -135,7 +135,7 @@ std::vector<std::string> UnnamedControls(QWidget* root);
 // A work folder and recorded message boxes, with a login of the main window against a scripted peer.
 class LoginFixture : public ::testing::Test {
   protected:
-    void LogIn(ScriptedPeer& peer, app::CMerintaDlg& main);
+    void LogIn(ScriptedPeer& peer, app::MainWindow& main);
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;

@@ -16,30 +16,30 @@
 #include <fstream>
 
 #include "account/accountform.h"
-#include "account/ctab2customer.h"
-#include "app/clogindlg.h"
-#include "app/cmerintaapp.h"
-#include "app/cmerintadlg.h"
-#include "app/displaytext.h"
-#include "app/qtmessageboxes.h"
-#include "app/servicereply.h"
-#include "app/tabcontrol.h"
+#include "account/accounttab.h"
 #include "batch/batchimportwindow.h"
 #include "batch/csvsheet.h"
 #include "batch/resultlog.h"
-#include "clients/cpopupcustomermanage.h"
-#include "history/ctab4history.h"
+#include "clients/clientbookdialog.h"
+#include "core/displaytext.h"
+#include "core/qtmessageboxes.h"
+#include "core/servicereply.h"
+#include "history/historytab.h"
 #include "history/orderslip.h"
 #include "history/pastorderrow.h"
-#include "lists/cdefaultreportcontrol.h"
+#include "lists/reportview.h"
 #include "order/buttongrouprow.h"
-#include "order/cpopupcustomersearch.h"
-#include "order/cpopuppoi.h"
-#include "order/cpopupterminalpickup.h"
-#include "order/ctab1order.h"
+#include "order/cliententrydialog.h"
+#include "order/ordertab.h"
 #include "order/pickerpopup.h"
+#include "order/placesearchdialog.h"
+#include "order/terminalpickupdialog.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
+#include "shell/clientapplication.h"
+#include "shell/logindialog.h"
+#include "shell/mainwindow.h"
+#include "shell/tabcontrol.h"
 
 namespace {
 
@@ -97,22 +97,22 @@ bool Save(QWidget& window, const QDir& out, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::CMerintaApp application(argc, argv);
+    app::ClientApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: zelvorin-screens OUTDIR\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.absolutePath())) return 1;
-    app::CMerintaApp::SetUpFonts();
+    app::ClientApplication::SetUpFonts();
 
     PrintingBoxes boxes;
-    app::CMerintaDlg main(boxes, QDir::currentPath().toStdString() + "/");
+    app::MainWindow main(boxes, QDir::currentPath().toStdString() + "/");
     main.LoadSavedLogin();
 
     bool ok = true;
     {
-        app::CLoginDlg login(main.server(), main.loginState(), boxes);
+        app::LoginDialog login(main.server(), main.loginState(), boxes);
         login.branchEdit()->setText(QStringLiteral("1000"));
         login.loginIdEdit()->setText(QStringLiteral("demo"));
         login.passwordEdit()->setText(QStringLiteral("demo1234"));
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             {"box-network-init.png", QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"),
              app::BoxIcon::Error},
             {"box-basicdata-error.png",
-             app::TransportErrorText("CMerintaDlg::GetBasicData", protocol::packet::kBasicData,
+             app::TransportErrorText(app::kBasicDataMethod, protocol::packet::kBasicData,
                                      app::BasicData::RequestText(app::BasicTable::GoodsType, "10001")),
              app::BoxIcon::Error},
             {"box-basicdata-restart.png",
@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     // The order tab filled: a destination found by name, a vehicle, texts and a reservation.
     {
         main.tabControl()->setCurrentIndex(0);
-        auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
-        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+        auto* tab = qobject_cast<order::OrderTab*>(main.tabControl()->widget(0));
+        WhenModal<order::PlaceSearchDialog>([&](order::PlaceSearchDialog* poi) {
             WhenReady(
                 poi, [poi] { return poi->listControl()->model()->rowCount() > 0; },
                 [&, poi] {
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
                 });
         });
         tab->destinationEdit()->setText(QStringLiteral("교대역"));
-        tab->OnPlaceSearch(false);
+        tab->FindPlace(false);
         tab->row(order::Row::Vehicle)->button(1)->click();
         tab->messageEdit()->setPlainText(QStringLiteral("1층 안내데스크에 맡겨 주세요."));
         tab->edit(QStringLiteral("물품명"))->setText(QStringLiteral("계약서 봉투"));
@@ -192,13 +192,13 @@ int main(int argc, char** argv) {
                                app::BoxIcon::Error, app::BoxButtons::Ok);
         done->show();
         ok &= Save(*done, out, QStringLiteral("box-order-refused.png"));
-        auto unconfirmed = real.Build(QString::fromUtf8(order::CTab1Order::kOrderUnconfirmedText),
+        auto unconfirmed = real.Build(QString::fromUtf8(order::OrderTab::kOrderUnconfirmedText),
                                       app::BoxIcon::Warning, app::BoxButtons::YesNo);
         unconfirmed->show();
         ok &= Save(*unconfirmed, out, QStringLiteral("box-order-unconfirmed.png"));
         auto lost =
             real.Build(app::TransportErrorText(
-                           "CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder,
+                           order::kOrderMethod, protocol::packet::kOrder,
                            order::OrderRequest(tab->form(), main.loginState().session, main.tables())),
                        app::BoxIcon::Error, app::BoxButtons::Ok);
         lost->show();
@@ -209,36 +209,35 @@ int main(int argc, char** argv) {
                                    QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("05"),
                                    QStringLiteral("06"), QStringLiteral("07"), QStringLiteral("08"),
                                    QStringLiteral("09"), QStringLiteral("10"), QStringLiteral("11")};
-        order::CPopupTime time(QStringLiteral("예약시간"), hours,
-                               {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"),
-                                QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50")},
-                               9, 0, QPoint(100, 300));
+        order::TimePickerPopup time(QStringLiteral("예약시간"), hours,
+                                    {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"),
+                                     QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50")},
+                                    9, 0, QPoint(100, 300));
         time.show();
         ok &= Save(time, out, QStringLiteral("popup-time.png"));
         QStringList kinds1, kinds2;
         for (const auto& e : main.tables().VehicleKindTable1()) kinds1 << app::FromCp949(e.name);
         for (const auto& e : main.tables().VehicleKindTable2()) kinds2 << app::FromCp949(e.name);
-        order::CPopupFreight freight(QStringLiteral("차종 선택"), kinds1, kinds2, 0, 0, QPoint(100, 100));
+        order::CargoOptionsPopup freight(QStringLiteral("차종 선택"), kinds1, kinds2, 0, 0, QPoint(100, 100));
         freight.show();
         ok &= Save(freight, out, QStringLiteral("popup-freight.png"));
-        order::CPopupMenu menu(QStringLiteral("조회기간선택"),
-                               {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
-                                QStringLiteral("지난달"), QStringLiteral("이번달")},
-                               0, QRect(100, 100, 100, 108));
+        order::ChoicePopup menu(QStringLiteral("조회기간선택"),
+                                {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
+                                 QStringLiteral("지난달"), QStringLiteral("이번달")},
+                                0, QRect(100, 100, 100, 108));
         menu.show();
         ok &= Save(menu, out, QStringLiteral("popup-menu.png"));
-        order::CPopupTerminalPickup pickup(boxes, QPoint(400, 400));
+        order::TerminalPickupDialog pickup(boxes, QPoint(400, 400));
         pickup.show();
         ok &= Save(pickup, out, QStringLiteral("terminal-pickup.png"));
         clients::ClientEntry record;
-        order::CPopupCustomerSearch search(*main.context(), order::CPopupCustomerSearch::kOrigin, record, 100,
-                                           100);
+        order::ClientEntryDialog search(*main.context(), order::ClientEntryDialog::kOrigin, record, 100, 100);
         search.show();
         ok &= Save(search, out, QStringLiteral("customer-search.png"));
     }
     // 지명 조회 worked from its edit: Down twice moves the list's highlight, the typing stays in the edit.
     {
-        order::CPopupPOI poi(*main.context(), QStringLiteral("논현"));
+        order::PlaceSearchDialog poi(*main.context(), QStringLiteral("논현"));
         poi.show();
         poi.SearchAtOpening();
         poi.activateWindow();
@@ -269,17 +268,17 @@ int main(int argc, char** argv) {
     // The history tab: sixty days of demo orders, the period menu, a failure, a live mark and a slip.
     {
         main.tabControl()->setCurrentIndex(2);
-        auto* tab = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
+        auto* tab = qobject_cast<history::HistoryTab*>(main.tabControl()->widget(2));
         const std::time_t now = std::time(nullptr);
         tab->pane()->SetPeriod(history::LocalDay(now - 60 * 86400), history::LocalDay(now));
-        tab->OnBnClickedButtonSearch();
+        tab->SearchPeriod();
         while (tab->search().Running()) QApplication::processEvents(QEventLoop::AllEvents, 10);
         ok &= Save(main, out, QStringLiteral("main-history.png"));
 
-        order::CPopupMenu menu(QStringLiteral("조회기간선택"),
-                               {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
-                                QStringLiteral("지난달"), QStringLiteral("이번달")},
-                               tab->pane()->lastPeriod(), QRect(0, 0, 100, 108));
+        order::ChoicePopup menu(QStringLiteral("조회기간선택"),
+                                {QStringLiteral("오늘"), QStringLiteral("어제"), QStringLiteral("최근일주일"),
+                                 QStringLiteral("지난달"), QStringLiteral("이번달")},
+                                tab->pane()->lastPeriod(), QRect(0, 0, 100, 108));
         menu.show();
         QApplication::processEvents();
         QPixmap withMenu = main.grab();
@@ -338,8 +337,8 @@ int main(int argc, char** argv) {
     // "다시 주문": a row of the history filled into the order tab, once found whole and once with a
     // destination the user is asked for and does not choose; then the success box with its order number.
     {
-        auto* history = qobject_cast<history::CTab4History*>(main.tabControl()->widget(2));
-        auto* tab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+        auto* history = qobject_cast<history::HistoryTab*>(main.tabControl()->widget(2));
+        auto* tab = qobject_cast<order::OrderTab*>(main.tabControl()->widget(0));
         const std::time_t now = std::time(nullptr);
         main.tabControl()->setCurrentIndex(2);
         history->pane()->SetPeriod(history::LocalDay(now - 60 * 86400), history::LocalDay(now));
@@ -357,7 +356,7 @@ int main(int argc, char** argv) {
         // A row whose destination address no search result has: the user is asked, and closes the dialog.
         order::PastOrder unclear = past;
         unclear.destinationAddress.clear();
-        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+        WhenModal<order::PlaceSearchDialog>([&](order::PlaceSearchDialog* poi) {
             WhenReady(
                 poi, [poi] { return poi->listControl()->model()->rowCount() > 0; },
                 [&, poi] {
@@ -390,10 +389,10 @@ int main(int argc, char** argv) {
 
     // The client book as the order tab opens it, in both modes, with the demo clients.
     {
-        clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Manage);
+        clients::ClientBookDialog book(*main.context(), clients::ClientBookDialog::Mode::Manage);
         book.GetCustomerList();
         book.show();
-        auto* orderTab = qobject_cast<order::CTab1Order*>(main.tabControl()->widget(0));
+        auto* orderTab = qobject_cast<order::OrderTab*>(main.tabControl()->widget(0));
         book.SetOrderFeed([orderTab](bool origin, const clients::ClientEntry& client) {
             orderTab->UseClient(origin, client);
         });
@@ -433,8 +432,7 @@ int main(int argc, char** argv) {
     }
     {
         clients::ClientEntry pick;
-        clients::CPopupCustomerManage book(*main.context(), clients::CPopupCustomerManage::Mode::Select,
-                                           &pick);
+        clients::ClientBookDialog book(*main.context(), clients::ClientBookDialog::Mode::Select, &pick);
         book.GetCustomerList();
         book.show();
         ok &= Save(book, out, QStringLiteral("clientbook-select.png"));
@@ -480,7 +478,7 @@ int main(int argc, char** argv) {
         window.listControl()->selectRow(2);
         ok &= Save(window, out, QStringLiteral("batch-checked.png"));
 
-        WhenModal<order::CPopupPOI>([&](order::CPopupPOI* poi) {
+        WhenModal<order::PlaceSearchDialog>([&](order::PlaceSearchDialog* poi) {
             WhenReady(
                 poi, [poi] { return poi->list().shownCount() > 0; },
                 [&, poi] {
@@ -490,7 +488,7 @@ int main(int argc, char** argv) {
                 });
         });
         for (std::size_t i = 0; i < window.import().rows().size(); ++i)
-            if (window.import().rows()[i].state == batch::RowState::Choose) window.OnChoosePlace(i);
+            if (window.import().rows()[i].state == batch::RowState::Choose) window.ChoosePlaceForRow(i);
 
         bool caught = false;
         QObject::connect(&window.import(), &batch::BatchImport::rowsChanged, &window, [&] {

@@ -100,9 +100,9 @@ typedef struct NetTarget {
 #define NET_ERR_LOGIN_MESSAGE 1326 /* login refused with 'M': the server's text */
 #define NET_ERR_LOGIN_REFUSED 1363 /* login refused with 'X': the server's text */
 #define NET_ERR_VERSION 1638 /* "프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다." */
-#define NET_ERR_TIMEOUT 10060     /* a wait that ended without a system code */
-#define NET_ERR_WORKER_ENDED 1067 /* the worker thread ended on an unexpected error: no more async requests \
-                                   */
+#define NET_ERR_TIMEOUT 10060 /* a wait that ended without a system code */
+/* the worker thread ended on an unexpected error: no more async requests */
+#define NET_ERR_WORKER_ENDED 1067
 
 /* An order (packet code 282) went out, wholly or in part, and its reply did not come: the server may
  * have stored it, so the library does not send it again. The message:
@@ -140,7 +140,8 @@ ZELVORIN_NET_API const char* net_GetErrorMsg(NetHandle handle);
  * (not logged in, idle for ten minutes, or ended by the server) and with 54 while another request runs.
  * Any other failure, a time-out (10060) among them, closes the connection, so that a late reply is
  * never taken for the next one; the next net_Request logs in again first. A lost order fails with 20282. */
-ZELVORIN_NET_API int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply, int32_t timeoutMs);
+ZELVORIN_NET_API int net_RequestOnce(NetHandle handle, NetPacket* request, NetPacket* reply,
+                                     int32_t timeoutMs);
 /* 10: non-zero while the handle holds a connection that the server has not ended; 0 for NULL. It sends
  * nothing, never waits and may be called from any thread at any time; while a request runs it answers
  * non-zero without touching the connection. A connection found ended is closed, and the next net_Request

@@ -34,7 +34,7 @@ std::string Hex(const unsigned char* bytes, unsigned int n) {
 // Receives the body straight into the temporary file, one piece at a time.
 class TempFileSink final : public HttpResponseHandler {
   public:
-    TempFileSink(const EntryPlace& place, const CUpdateFileInfo& entry, std::string target,
+    TempFileSink(const EntryPlace& place, const UpdateFileInfo& entry, std::string target,
                  const std::function<void(std::int64_t)>& progress)
         : place_(place),
           entry_(entry),
@@ -198,7 +198,7 @@ class TempFileSink final : public HttpResponseHandler {
     }
 
     const EntryPlace& place_;
-    const CUpdateFileInfo& entry_;
+    const UpdateFileInfo& entry_;
     std::string target_;
     std::string temp_;
     const std::function<void(std::int64_t)>& progress_;
@@ -220,7 +220,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
-EntryResult DownloadEntry(HttpSession& session, const EntryPlace& place, const CUpdateFileInfo& entry,
+EntryResult DownloadEntry(HttpSession& session, const EntryPlace& place, const UpdateFileInfo& entry,
                           const std::function<void(std::int64_t)>& progress) {
     TempFileSink sink(place, entry, place.programFolder + entry.name, progress);
     if (!IsSafeRelativeName(entry.name)) {

@@ -21,7 +21,7 @@ struct EntryPlace {
     std::string basePath;       // absolute request path of the file folder, ending with "/"
 };
 
-EntryResult DownloadEntry(HttpSession& session, const EntryPlace& place, const CUpdateFileInfo& entry,
+EntryResult DownloadEntry(HttpSession& session, const EntryPlace& place, const UpdateFileInfo& entry,
                           const std::function<void(std::int64_t received)>& progress);
 
 // Rename that fails when `to` exists (used for the updater's own file).

@@ -86,7 +86,7 @@ FileList ParseServerList(std::string_view text, const VersionMap& local) {
         if (bar1 == std::string_view::npos || bar1 == 0) continue;
         auto bar2 = piece.find('|', bar1 + 1);
         if (bar2 == std::string_view::npos) continue;
-        CUpdateFileInfo e;
+        UpdateFileInfo e;
         e.name = std::string(piece.substr(0, bar1));
         // Blanks at the end of a version would not survive the version file (its lines are read trimmed):
         // the file would look changed at every start.
@@ -112,7 +112,7 @@ FileList ParseServerList(std::string_view text, const VersionMap& local) {
     return list;
 }
 
-std::string VersionFileBytes(const std::vector<CUpdateFileInfo>& entries) {
+std::string VersionFileBytes(const std::vector<UpdateFileInfo>& entries) {
     std::string out;
     for (const auto& e : entries)
         if (e.keepInVersionFile) out += Cp949Lenient(e.name + "|" + e.version) + "\n";

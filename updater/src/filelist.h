@@ -16,7 +16,7 @@ using VersionMap = std::map<std::string, std::string>;
 
 struct FileList {
     std::string caption;
-    std::vector<CUpdateFileInfo> entries;
+    std::vector<UpdateFileInfo> entries;
     std::int64_t totalSize = 0;  // listed sizes of the entries that need an update
     int updateCount = 0;
 };
@@ -25,6 +25,6 @@ VersionMap ParseVersionText(std::string_view text);
 FileList ParseServerList(std::string_view text, const VersionMap& local);
 
 // The bytes of the version file for the entries whose keep flag is set.
-std::string VersionFileBytes(const std::vector<CUpdateFileInfo>& entries);
+std::string VersionFileBytes(const std::vector<UpdateFileInfo>& entries);
 
 }  // namespace updater

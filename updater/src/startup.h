@@ -6,16 +6,16 @@
 #include <functional>
 #include <string>
 
-#include "merinta.h"
 #include "messageboxes.h"
 #include "serverurls.h"
 #include "sleeper.h"
+#include "updatecheck.h"
 #include "updatelog.h"
 
 namespace updater {
 
 struct StartupContext {
-    CMerinta& app;
+    UpdateCheck& app;
     UpdateLog& log;
     MessageBoxes& boxes;
     Sleeper& sleeper;

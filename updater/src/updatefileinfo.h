@@ -5,7 +5,7 @@
 namespace updater {
 
 // One file line of the server's list.
-struct CUpdateFileInfo {
+struct UpdateFileInfo {
     std::string name;             // relative to the program folder, "/" between folders, as listed (UTF-8)
     std::string version;          // compared as bytes, never interpreted
     std::int32_t size = 0;        // as listed; drives the progress bars only

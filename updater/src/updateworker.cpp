@@ -70,7 +70,7 @@ class Worker {
         const EntryPlace place{job_.app.ProgramFolder(), job_.app.OwnFileName(), "/" + url.path};
         std::string versionBytes;
         bool cancelled = false;
-        for (CUpdateFileInfo& entry : job_.app.Entries()) {
+        for (UpdateFileInfo& entry : job_.app.Entries()) {
             if (job_.cancelFlag.load() == 1) {
                 job_.log.Write("업데이트 강제 종료");
                 cancelled = true;
@@ -94,7 +94,7 @@ class Worker {
     }
 
   private:
-    void UpdateOne(HttpSession& session, const EntryPlace& place, CUpdateFileInfo& entry) {
+    void UpdateOne(HttpSession& session, const EntryPlace& place, UpdateFileInfo& entry) {
         ++started_;
         counter_ = Format("현재:%d / 전체:%d", started_, job_.app.UpdateCount());
         Status(AfterLastSlash(entry.name));

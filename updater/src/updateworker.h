@@ -4,16 +4,16 @@
 #include <atomic>
 #include <string>
 
-#include "merinta.h"
 #include "messageboxes.h"
 #include "sleeper.h"
+#include "updatecheck.h"
 #include "updatelog.h"
 #include "updateview.h"
 
 namespace updater {
 
 struct UpdateJob {
-    CMerinta& app;
+    UpdateCheck& app;
     std::string versionFileName;
     std::string baseUrl;
     const std::atomic<int>& cancelFlag;  // 1: stop before the next entry

@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "clientdlg.h"
-#include "clientupdatestorydlg.h"
 #include "fakes.h"
 #include "platform/cp949.h"
 #include "qtmessageboxes.h"
 #include "serverurls.h"
 #include "testserver.h"
 #include "translations.h"
+#include "updatenotesdialog.h"
+#include "updatewindow.h"
 
 namespace updater {
 namespace {
@@ -82,20 +82,22 @@ class ClientDlgTest : public ::testing::Test {
         ASSERT_TRUE(app.CheckUpdateFiles(UrlsFor(server.HostPort()).list, "version.dat"));
     }
 
-    static QString Text(CClientDlg& dlg, const char* label) { return dlg.findChild<QLabel*>(label)->text(); }
-    static QProgressBar* Bar(CClientDlg& dlg, const char* bar) { return dlg.findChild<QProgressBar*>(bar); }
+    static QString Text(UpdateWindow& dlg, const char* label) {
+        return dlg.findChild<QLabel*>(label)->text();
+    }
+    static QProgressBar* Bar(UpdateWindow& dlg, const char* bar) { return dlg.findChild<QProgressBar*>(bar); }
 
     test::TestServer server;
     test::TempDir dir;
     FixedWallClock clock{{2014, 5, 7, 9, 3, 5, 42}};
     UpdateLog log{dir.path(), clock};
-    CMerinta app{{dir.path(), "TrovanexIU"}};
+    UpdateCheck app{{dir.path(), "TrovanexIU"}};
     test::ScriptedBoxes boxes;
 };
 
 TEST_F(ClientDlgTest, RunsTheWorkerAndEndsWithOk) {
     test::RecordingSleeper sleeper;
-    CClientDlg dlg(app, log, sleeper, boxes);
+    UpdateWindow dlg(app, log, sleeper, boxes);
     dlg.SetVersionFileName("version.dat");
     dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
     EXPECT_EQ(dlg.windowTitle(), "트로바넥스 업데이트");
@@ -112,12 +114,12 @@ TEST_F(ClientDlgTest, RunsTheWorkerAndEndsWithOk) {
         EXPECT_EQ(Bar(dlg, bar)->value(), Bar(dlg, bar)->maximum());
     }
     EXPECT_EQ(Bar(dlg, "overall")->maximum(), 3 + 4 + 2);
-    Shot(dlg, "clientdlg.png");
+    Shot(dlg, "updatewindow.png");
 }
 
 TEST_F(ClientDlgTest, EscapeOrCloseMidUpdateLetsTheFileFinishThenEndsWithCancelWhileEnterDoesNothing) {
     GateSleeper gate(3);  // pauses: the start message, then the start of a.dll and of sub/b.dll
-    CClientDlg dlg(app, log, gate, boxes);
+    UpdateWindow dlg(app, log, gate, boxes);
     dlg.SetVersionFileName("version.dat");
     dlg.SetBaseUrl(UrlsFor(server.HostPort()).files);
     bool visibleAfterKeys = false;
@@ -129,7 +131,7 @@ TEST_F(ClientDlgTest, EscapeOrCloseMidUpdateLetsTheFileFinishThenEndsWithCancelW
         EXPECT_EQ(Bar(dlg, "overall")->value(), 3);
         EXPECT_EQ(Bar(dlg, "file")->maximum(), 4);
         EXPECT_EQ(Bar(dlg, "file")->value(), 0);
-        Shot(dlg, "clientdlg-working.png");
+        Shot(dlg, "updatewindow-working.png");
         QTest::keyClick(&dlg, Qt::Key_Return);
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg.CancelRequested());
@@ -156,19 +158,19 @@ class StoryDlgTest : public ::testing::Test {
 
 TEST_F(StoryDlgTest, ShowsTitleAndBodyOrThePlaceholders) {
     HistoryText h = SplitHistory("2014.05 업데이트,첫 줄: 주문 화면 개선\r\n둘째 줄: 접수이력 속도 향상");
-    CClientUpdateStoryDlg dlg(h, boxes, {});
+    UpdateNotesDialog dlg(h, boxes, {});
     EXPECT_EQ(dlg.TitleText(), "2014.05 업데이트");
     EXPECT_EQ(dlg.BodyText(), "첫 줄: 주문 화면 개선\n둘째 줄: 접수이력 속도 향상");
     EXPECT_EQ(dlg.windowTitle(), "트로바넥스 주문접수프로그램 업데이트");
     EXPECT_EQ(dlg.UpdateButton()->text(), "업데이트");
     dlg.show();
-    Shot(dlg, "clientupdatestorydlg.png");
+    Shot(dlg, "updatenotesdialog.png");
 
-    CClientUpdateStoryDlg markup(SplitHistory("<img src=\"x.png\">2014.05,body"), boxes, {});
+    UpdateNotesDialog markup(SplitHistory("<img src=\"x.png\">2014.05,body"), boxes, {});
     EXPECT_EQ(markup.TitleText(), "<img src=\"x.png\">2014.05");
     EXPECT_EQ(markup.findChild<QLabel*>()->textFormat(), Qt::PlainText);
 
-    CClientUpdateStoryDlg empty(HistoryText{}, boxes, {});
+    UpdateNotesDialog empty(HistoryText{}, boxes, {});
     EXPECT_EQ(empty.TitleText(), "Static");
     EXPECT_EQ(empty.BodyText(), "");
 }
@@ -178,7 +180,7 @@ TEST_F(StoryDlgTest, UpdateButtonRunsTheUpdateWindow) {
         SCOPED_TRACE(updateOk);
         boxes.shown.clear();
         int runs = 0;
-        CClientUpdateStoryDlg dlg(HistoryText{}, boxes, [&] {
+        UpdateNotesDialog dlg(HistoryText{}, boxes, [&] {
             ++runs;
             return updateOk;
         });
@@ -190,7 +192,7 @@ TEST_F(StoryDlgTest, UpdateButtonRunsTheUpdateWindow) {
 }
 
 TEST_F(StoryDlgTest, KeysInTheTextAreSwallowedAndEscapeThereCancelsOnce) {
-    CClientUpdateStoryDlg dlg(SplitHistory("t,body"), boxes, [] { return true; });
+    UpdateNotesDialog dlg(SplitHistory("t,body"), boxes, [] { return true; });
     QTimer::singleShot(0, &dlg, [&] {
         dlg.TextControl()->setFocus();
         QTest::keyClick(dlg.TextControl(), Qt::Key_X);

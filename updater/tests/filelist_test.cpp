@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "filelist.h"
-#include "merinta.h"
 #include "platform/cp949.h"
 #include "safepath.h"
 #include "testserver.h"
+#include "updatecheck.h"
 #include "urlsplit.h"
 
 namespace updater {
@@ -144,7 +144,7 @@ TEST(VersionFile, WhatIsWrittenReadsBackEqual) {
 }
 
 TEST(VersionFile, BytesListKeptEntriesInCp949WithLf) {
-    std::vector<CUpdateFileInfo> entries(3);
+    std::vector<UpdateFileInfo> entries(3);
     entries[0].name = "a.dll", entries[0].version = "1";
     entries[1].name = "b.dll", entries[1].version = "2", entries[1].keepInVersionFile = false;
     entries[2].name = "도움말/안내.txt", entries[2].version = "가";
@@ -190,7 +190,7 @@ class CheckUpdateFilesTest : public ::testing::Test {
 TEST_F(CheckUpdateFilesTest, ReadsCp949ListAgainstVersionFile) {
     test::WriteFile(dir.path() + "version.dat", platform::Cp949("a.dll|1\n안내.txt|가\n"));
     server.Put("tessaroCustPC.list", platform::Cp949("새 버전\r\na.dll|1|10\r\n안내.txt|나|20\r\n"));
-    CMerinta app({dir.path(), "TrovanexIU"});
+    UpdateCheck app({dir.path(), "TrovanexIU"});
     ASSERT_TRUE(app.CheckUpdateFiles(ListUrl(), "version.dat"));
     EXPECT_EQ(app.ListCaption(), "새 버전");
     ASSERT_EQ(app.Entries().size(), 2u);
@@ -203,14 +203,14 @@ TEST_F(CheckUpdateFilesTest, ReadsCp949ListAgainstVersionFile) {
 
 TEST_F(CheckUpdateFilesTest, MissingVersionFileMeansEverythingIsUpdated) {
     server.Put("tessaroCustPC.list", "cap\na|1|1\nb|1|2\n");
-    CMerinta app({dir.path(), "TrovanexIU"});
+    UpdateCheck app({dir.path(), "TrovanexIU"});
     ASSERT_TRUE(app.CheckUpdateFiles(ListUrl(), "version.dat"));
     EXPECT_EQ(app.UpdateCount(), 2);
     EXPECT_EQ(app.TotalSize(), 3);
 }
 
 TEST_F(CheckUpdateFilesTest, FailuresCarryTheirCode) {
-    CMerinta app({dir.path(), "TrovanexIU"});
+    UpdateCheck app({dir.path(), "TrovanexIU"});
     EXPECT_FALSE(app.CheckUpdateFiles(ListUrl(), "version.dat"));
     EXPECT_EQ(app.LastError(), 404);
 
@@ -228,7 +228,7 @@ TEST_F(CheckUpdateFilesTest, ServerThatNeverAnswersTimesOut) {
     const test::SilentListener silent;
     HttpTimeouts quick;
     quick.stallSeconds = 1;
-    CMerinta app({dir.path(), "TrovanexIU"}, quick);
+    UpdateCheck app({dir.path(), "TrovanexIU"}, quick);
     EXPECT_FALSE(
         app.CheckUpdateFiles("http://127.0.0.1:" + std::to_string(silent.port()) + "/x.list", "version.dat"));
     EXPECT_EQ(app.LastError(), kErrTimeout);

@@ -13,7 +13,7 @@ using test::ReadFile;
 
 class StartupTest : public ::testing::Test {
   protected:
-    StartupResult Run(const ServerUrls& urls, CMerinta& checker) {
+    StartupResult Run(const ServerUrls& urls, UpdateCheck& checker) {
         StartupContext ctx{checker, log, boxes, sleeper, urls, lockDir.path(), {}, {}, {}};
         ctx.runHistory = [this] {
             ++historyRuns;
@@ -39,7 +39,7 @@ class StartupTest : public ::testing::Test {
     test::TempDir lockDir;
     FixedWallClock clock{{2014, 5, 7, 9, 3, 5, 42}};
     UpdateLog log{dir.path(), clock};
-    CMerinta app{{dir.path(), "TrovanexIU"}};
+    UpdateCheck app{{dir.path(), "TrovanexIU"}};
     test::ScriptedBoxes boxes;
     test::RecordingSleeper sleeper;
     bool historyAnswer = true;
@@ -83,7 +83,7 @@ TEST_F(StartupTest, TimeOutOrNoConnectionAsksTheSameQuestionAndNoEndsWithoutTheC
     const test::SilentListener silent;
     HttpTimeouts quick;
     quick.stallSeconds = 1;
-    CMerinta impatient({dir.path(), "TrovanexIU"}, quick);
+    UpdateCheck impatient({dir.path(), "TrovanexIU"}, quick);
     struct Case {
         int port;
         std::string logLine;

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "fakes.h"
-#include "merinta.h"
 #include "platform/cp949.h"
 #include "serverurls.h"
 #include "testserver.h"
+#include "updatecheck.h"
 #include "updateworker.h"
 
 namespace updater {
@@ -43,7 +43,7 @@ class WorkerTest : public ::testing::Test {
 
     void Run() {
         const ServerUrls urls = UrlsFor(server.HostPort());
-        app = std::make_unique<CMerinta>(ProgramLocation{dir.path(), "TrovanexIU"});
+        app = std::make_unique<UpdateCheck>(ProgramLocation{dir.path(), "TrovanexIU"});
         ASSERT_TRUE(app->CheckUpdateFiles(urls.list, "version.dat"));
         view.closed = 0;
         UpdateJob job{*app, "version.dat", urls.files, cancel, view, log, sleeper, boxes};
@@ -72,7 +72,7 @@ class WorkerTest : public ::testing::Test {
     test::RecordingView view;
     test::ScriptedBoxes boxes;
     std::atomic<int> cancel{0};
-    std::unique_ptr<CMerinta> app;
+    std::unique_ptr<UpdateCheck> app;
 };
 
 TEST_F(WorkerTest, InstallsIntoSubFoldersAndRewritesTheVersionFile) {
@@ -271,7 +271,7 @@ TEST_F(WorkerTest, CancelLetsTheCurrentFileFinishAndKeepsTheVersionFile) {
 TEST_F(WorkerTest, UnreachableServerFailsEachFileWithSendError) {
     List("cap\na|1|1\nb|1|1\n");
     const ServerUrls urls = UrlsFor(server.HostPort());
-    app = std::make_unique<CMerinta>(ProgramLocation{dir.path(), "TrovanexIU"});
+    app = std::make_unique<UpdateCheck>(ProgramLocation{dir.path(), "TrovanexIU"});
     ASSERT_TRUE(app->CheckUpdateFiles(urls.list, "version.dat"));
     const test::RefusingPort refusing;
     UpdateJob job{*app,
@@ -320,7 +320,7 @@ TEST_F(WorkerTest, InstallsWhatThePublishScriptPublishes) {
 
     // Published again unchanged: nothing is fetched.
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    app = std::make_unique<CMerinta>(ProgramLocation{dir.path(), "TrovanexIU"});
+    app = std::make_unique<UpdateCheck>(ProgramLocation{dir.path(), "TrovanexIU"});
     ASSERT_TRUE(app->CheckUpdateFiles(UrlsFor(server.HostPort()).list, "version.dat"));
     EXPECT_EQ(app->UpdateCount(), 0);
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account/accountform.h"
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "platform/cp949.h"
 
 namespace account {

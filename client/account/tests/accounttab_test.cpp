@@ -9,10 +9,10 @@
 #include <QTest>
 #include <map>
 
-#include "account/ctab2customer.h"
-#include "app/sessionfields.h"
-#include "order/cpopuppoi.h"
-#include "order/ctab1order.h"
+#include "account/accounttab.h"
+#include "core/sessionfields.h"
+#include "order/ordertab.h"
+#include "order/placesearchdialog.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/services.h"
@@ -61,7 +61,7 @@ class AccountTabTest : public testsupport::ScreenFixture {
 
 TEST_F(AccountTabTest, OpensFromTheSessionWithTheBankListSized) {
     StartWith(Answer('S', ""), 12);
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     EXPECT_EQ(tab.edit(QStringLiteral("회사명"))->text(), QStringLiteral("퀵상사"));
     EXPECT_EQ(tab.edit(QStringLiteral("비밀번호"))->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(tab.edit(QStringLiteral("고객번호"))->isEnabled());
@@ -84,21 +84,21 @@ TEST_F(AccountTabTest, OpensFromTheSessionWithTheBankListSized) {
 
 TEST_F(AccountTabTest, AnUpdateIsConfirmedSentAndWrittenBackSoTheOrderTabFollows) {
     StartWith(Answer('S', ""));
-    CTab2Customer tab(context_, nullptr);
-    order::CTab1Order orders(context_, nullptr);
+    AccountTab tab(context_, nullptr);
+    order::OrderTab orders(context_, nullptr);
     tab.edit(QStringLiteral("사용자"))->setText(QStringLiteral("이서연"));
     tab.adBox()->setChecked(true);
-    testsupport::OnNextModal<order::CPopupPOI>([](order::CPopupPOI* poi) {
+    testsupport::OnNextModal<order::PlaceSearchDialog>([](order::PlaceSearchDialog* poi) {
         poi->list().AppendRowList(
             ScriptedPeer::Rows({{"1", "T", "P200", Cp949("서울"), Cp949("서초구"), Cp949("서초동"),
                                  Cp949("교대역"), "02", "127.01", "37.49"}}));
         poi->listControl()->Rebuild();
         poi->Choose(0);
     });
-    tab.OnPickBasePlace();
+    tab.PickBasePlace();
     EXPECT_EQ(tab.edit(QStringLiteral("기준동"))->text(), QStringLiteral("교대역"));
 
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("\r   사 용 자 : 이서연\r")));
     EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("   배차SMS : 수신\r   광고SMS : 수신")));
@@ -125,16 +125,16 @@ TEST_F(AccountTabTest, AnUpdateIsConfirmedSentAndWrittenBackSoTheOrderTabFollows
 
 TEST_F(AccountTabTest, AChangedPasswordIsAskedForTwice) {
     StartWith(Answer('S', ""));
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     tab.edit(QStringLiteral("비밀번호"))->setText(QStringLiteral("new-pw"));
     tab.askPasswordAgain = [] { return std::optional<QString>(QStringLiteral("new-pv")); };
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("비밀번호가 일치하지 않습니다.\n다시 입력하세요.")});
     tab.askPasswordAgain = [] { return std::optional<QString>(); };
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     EXPECT_TRUE(Updates().empty()) << "nothing sent until both agree";
     tab.askPasswordAgain = [] { return std::optional<QString>(QStringLiteral("new-pw")); };
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u);
     EXPECT_EQ(protocol::SplitFields(Updates()[0].body, '\x01')[4], "new-pw");
     EXPECT_EQ(app::SessionField(session_, 5), "new-pw");
@@ -142,9 +142,9 @@ TEST_F(AccountTabTest, AChangedPasswordIsAskedForTwice) {
 
 TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
     StartWith(Answer('X', Cp949("기준동을 확인하세요.")));
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     tab.edit(QStringLiteral("사용자"))->setText(QStringLiteral("이서연"));
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text,
               QStringLiteral("사용자 정보를 업데이트하지 못했습니다!!!\n기준동을 확인하세요."));
@@ -169,9 +169,9 @@ class AccountBankTest : public AccountTabTest, public ::testing::WithParamInterf
 TEST_P(AccountBankTest, TheSessionsBankIsKeptUnlessTheUserChoosesAnother) {
     const BankCase& c = GetParam();
     StartWith(Answer('S', ""), c.banks);
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     for (Qt::Key key : c.keys) QTest::keyClick(tab.bankBox(), key);
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u);
     EXPECT_EQ(SentFields()[22], c.sent);
     EXPECT_EQ(app::SessionField(session_, 24), c.sent);
@@ -188,13 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AccountTabTest, CancelRestoresBothSmsBoxesAsTheSessionHoldsThem) {
     StartWith(Answer('S', ""));
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     tab.dispatchBox()->setChecked(false);
     tab.adBox()->setChecked(true);
     tab.OnCancel();
     EXPECT_TRUE(tab.dispatchBox()->isChecked());
     EXPECT_FALSE(tab.adBox()->isChecked()) << "a box ticked and then cancelled is unticked again";
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u);
     const auto fields = SentFields();
     EXPECT_EQ(fields[25], "Y");
@@ -206,18 +206,18 @@ TEST_F(AccountTabTest, UntouchedFieldsGoBackAsTheBytesTheyCameAsWhileChangedOnes
     const std::string company = "A\xFF" + Cp949("상사");
     const std::string address = Cp949("서울") + "\n\xFF\r\n";
     StartWith(Answer('S', ""), 3, {{6, company}, {22, address}});
-    CTab2Customer tab(context_, nullptr);
+    AccountTab tab(context_, nullptr);
     ASSERT_TRUE(tab.edit(QStringLiteral("회사명"))->text().contains(QChar(0xFFFD)));
 
     tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀 \U0001F600"));
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     EXPECT_TRUE(Updates().empty()) << "a changed field still has to fit CP949";
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("부서명")));
 
     boxes_.shown.clear();
     tab.edit(QStringLiteral("부서명"))->setText(QStringLiteral("총무팀"));
-    tab.OnBnClickedButtonOk();
+    tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     const auto fields = SentFields();
     EXPECT_EQ(fields[5], company);
@@ -228,8 +228,8 @@ TEST_F(AccountTabTest, UntouchedFieldsGoBackAsTheBytesTheyCameAsWhileChangedOnes
 
 TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
     StartWith([](std::size_t, const PeerRequest&) { return ScriptedPeer::HangUp(); }, 3, {{5, "secret-pw"}});
-    CTab2Customer tab(context_, nullptr);
-    tab.OnBnClickedButtonOk();
+    AccountTab tab(context_, nullptr);
+    tab.SaveAccount();
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     const QString text = boxes_.shown[1].text;
     EXPECT_TRUE(

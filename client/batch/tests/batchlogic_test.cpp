@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/basicdata.h"
 #include "batch/batchcolumns.h"
 #include "batch/batchrow.h"
 #include "batch/csvsheet.h"
 #include "batch/ordersheet.h"
 #include "batch/resultlog.h"
 #include "clients/cliententry.h"
+#include "core/basicdata.h"
 #include "platform/cp949.h"
 #include "xlsxwriter.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "clients/clientbook.h"
-#include "clients/cpopupcustomermanage.h"
+#include "clients/clientbookdialog.h"
 #include "lists/columnlayout.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
@@ -44,7 +44,7 @@ class ClientBookTest : public testsupport::ScreenFixture {
     }
 };
 
-std::vector<QString> Column(const CPopupCustomerManage& dlg, int column) {
+std::vector<QString> Column(const ClientBookDialog& dlg, int column) {
     std::vector<QString> out;
     auto* model = dlg.listControl()->model();
     for (int r = 0; r < model->rowCount(); ++r) out.push_back(model->index(r, column).data().toString());
@@ -55,7 +55,7 @@ TEST_F(ClientBookTest, ManageModeLoadsTheClientsNewestNameFirstAndShowsOneOnACli
     Start(Answer('S', kRows));
     // An entry to fill, as select mode has, so that only the mode can keep a double click from picking.
     ClientEntry entry;
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage, &entry);
+    ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage, &entry);
     dlg.GetCustomerList();
     ASSERT_EQ(peer_->Requests().size(), 1u);
     EXPECT_EQ(peer_->Requests()[0].type, 22);
@@ -107,7 +107,7 @@ TEST_F(ClientBookTest, ManageModeLoadsTheClientsNewestNameFirstAndShowsOneOnACli
 
 TEST_F(ClientBookTest, SearchFiltersOnlyOnEnterAndEnterOrEscapeNeverClose) {
     Start(Answer('S', kRows));
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+    ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage);
     dlg.show();
     dlg.GetCustomerList();
     dlg.searchEdit()->setFocus();
@@ -132,7 +132,7 @@ TEST_F(ClientBookTest, SelectModePicksADoubleClickedRowAndCloseLeavesTheEntryAsI
     ClientEntry entry;
     entry[client_field::kName] = "before";
     {
-        CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Select, &entry);
+        ClientBookDialog dlg(context_, ClientBookDialog::Mode::Select, &entry);
         dlg.GetCustomerList();
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("거래처 선택"));
         EXPECT_EQ(dlg.height(), 255);
@@ -143,7 +143,7 @@ TEST_F(ClientBookTest, SelectModePicksADoubleClickedRowAndCloseLeavesTheEntryAsI
     EXPECT_EQ(entry[client_field::kName], "before");
     EXPECT_FALSE(entry.IsSet());
 
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Select, &entry);
+    ClientBookDialog dlg(context_, ClientBookDialog::Mode::Select, &entry);
     dlg.GetCustomerList();
     emit dlg.listControl()->rowActivated(1);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -155,11 +155,11 @@ TEST_F(ClientBookTest, SelectModePicksADoubleClickedRowAndCloseLeavesTheEntryAsI
 TEST_F(ClientBookTest, OpenedForAnOrderFormItHandsTheHighlightedClientOnAsOriginOrDestination) {
     Start(Answer('S', kRows));
     ClientEntry entry;
-    CPopupCustomerManage select(context_, CPopupCustomerManage::Mode::Select, &entry);
+    ClientBookDialog select(context_, ClientBookDialog::Mode::Select, &entry);
     select.SetOrderFeed([](bool, const ClientEntry&) { ADD_FAILURE() << "select mode has no feed"; });
     EXPECT_FALSE(select.button(QStringLiteral("도착지로"))->isVisibleTo(&select))
         << "select mode stays as it is";
-    CPopupCustomerManage plain(context_, CPopupCustomerManage::Mode::Manage);
+    ClientBookDialog plain(context_, ClientBookDialog::Mode::Manage);
     EXPECT_FALSE(plain.button(QStringLiteral("출발지로"))->isVisibleTo(&plain)) << "only with a form to feed";
 
     std::vector<std::pair<bool, std::string>> fed;
@@ -171,7 +171,7 @@ TEST_F(ClientBookTest, OpenedForAnOrderFormItHandsTheHighlightedClientOnAsOrigin
         bool origin;
     } cases[] = {{"출발지로", true}, {"도착지로", false}};
     for (const auto& c : cases) {
-        CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+        ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage);
         dlg.SetOrderFeed(feed);
         EXPECT_TRUE(dlg.button(QString::fromUtf8(c.button))->isVisibleTo(&dlg));
         dlg.GetCustomerList();
@@ -191,7 +191,7 @@ TEST_F(ClientBookTest, OpenedForAnOrderFormItHandsTheHighlightedClientOnAsOrigin
 
 TEST_F(ClientBookTest, AFailedRequestLeavesAnEmptyListAndOnlyTheFailureIsTold) {
     Start([](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+    ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage);
     dlg.GetCustomerList();
     EXPECT_EQ(dlg.listControl()->model()->rowCount(), 0);
     EXPECT_EQ(boxes_.Texts(),
@@ -205,7 +205,7 @@ TEST_F(ClientBookTest, AFailedRequestLeavesAnEmptyListAndOnlyTheFailureIsTold) {
 TEST_F(ClientBookTest, RefusalGivesAnEmptyListAndTheLayoutIsKeptWithoutRows) {
     Start(Answer('X', kRows));
     {
-        CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+        ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage);
         dlg.GetCustomerList();
         EXPECT_EQ(dlg.listControl()->model()->rowCount(), 0);
         EXPECT_TRUE(boxes_.shown.empty());
@@ -216,7 +216,7 @@ TEST_F(ClientBookTest, RefusalGivesAnEmptyListAndTheLayoutIsKeptWithoutRows) {
     ASSERT_TRUE(layout);
     EXPECT_TRUE(layout->visible[6]);
     EXPECT_EQ(layout->widths[0], 140);
-    CPopupCustomerManage again(context_, CPopupCustomerManage::Mode::Manage);
+    ClientBookDialog again(context_, ClientBookDialog::Mode::Manage);
     EXPECT_FALSE(again.listControl()->isColumnHidden(6));
 }
 
@@ -225,10 +225,10 @@ TEST_F(ClientBookTest, RefusalGivesAnEmptyListAndTheLayoutIsKeptWithoutRows) {
 // a current row runs under ASan; a token kept by the rows tells whether they outlived the control.
 TEST_F(ClientBookTest, ClosingAWindowRemovesTheListControlBeforeItsRowsAndSort) {
     Start(Answer('S', kRows));
-    for (const auto mode : {CPopupCustomerManage::Mode::Manage, CPopupCustomerManage::Mode::Select}) {
+    for (const auto mode : {ClientBookDialog::Mode::Manage, ClientBookDialog::Mode::Select}) {
         std::filesystem::remove(folder_.path() + lists::kLayoutFileName);  // the sort the last one saved
         ClientEntry entry;
-        auto* dlg = new CPopupCustomerManage(context_, mode, &entry);
+        auto* dlg = new ClientBookDialog(context_, mode, &entry);
         dlg->show();
         dlg->GetCustomerList();
         QHeaderView* header = dlg->listControl()->horizontalHeader();
@@ -254,7 +254,7 @@ TEST_F(ClientBookTest, ClosingAWindowRemovesTheListControlBeforeItsRowsAndSort) 
 
 TEST_F(ClientBookTest, ExportWritesTheShownColumnsAndClientsUnderExcel) {
     Start(Answer('S', kRows));
-    CPopupCustomerManage dlg(context_, CPopupCustomerManage::Mode::Manage);
+    ClientBookDialog dlg(context_, ClientBookDialog::Mode::Manage);
     dlg.GetCustomerList();
     dlg.searchEdit()->setText(QStringLiteral("나"));
     dlg.ApplySearch();

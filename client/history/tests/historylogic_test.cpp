@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "history/historylist.h"
 #include "history/orderslip.h"
 #include "platform/cp949.h"

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <set>
 
-#include "history/ctab4history.h"
+#include "history/historytab.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 #include "testsupport.h"
@@ -63,11 +63,11 @@ class HistoryTabTest : public testsupport::ScreenFixture {
         for (const auto& r : peer_->Requests()) n += r.type == protocol::frametype::kHistory;
         return n;
     }
-    void Wait(CTab4History& tab) {
+    void Wait(HistoryTab& tab) {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
             << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
     }
-    QStringList Counters(CTab4History& tab) {
+    QStringList Counters(HistoryTab& tab) {
         QStringList out;
         for (int i = 0; i < 6; ++i) out << tab.pane()->counter(i)->text();
         return out;
@@ -86,11 +86,11 @@ TEST_F(HistoryTabTest, AReplyInThreePartsIsShownOnceSortedAndCountedWhole) {
                                       Row("2026-12-02 08:00:00", "접수", "0", "0")})}};
         return first;
     });
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     int rebuilds = 0;
     tab.list().SetRebuildHook([&](const lists::ReportList&) { ++rebuilds; });
     tab.pane()->SetPeriod({2026, 12, 1}, {2026, 12, 12});
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
               Qt::WaitCursor);
     Wait(tab);
@@ -115,15 +115,15 @@ TEST_F(HistoryTabTest, AReplyInThreePartsIsShownOnceSortedAndCountedWhole) {
 
 TEST_F(HistoryTabTest, TwoClicksWithinASecondSendOneSearch) {
     StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     clock_.Advance(500);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(Searches(), 1u);
     clock_.Advance(500);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(Searches(), 2u);
 }
@@ -140,13 +140,13 @@ TEST_F(HistoryTabTest, AFailedSearchEmptiesTheCountersAndSaysWhyInThePane) {
                 return ScriptedPeer::HangUp();
         }
     });
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(tab.pane()->counter(1)->text(), QStringLiteral("9,000 원"));
 
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(tab.listControl()->model()->rowCount(), 0);
     EXPECT_EQ(Counters(tab),
@@ -156,7 +156,7 @@ TEST_F(HistoryTabTest, AFailedSearchEmptiesTheCountersAndSaysWhyInThePane) {
               QStringLiteral("조회하지 못했습니다: 조회 기간이 너무 깁니다."));
 
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_TRUE(tab.pane()->statusLabel()->text().startsWith(QStringLiteral("조회하지 못했습니다: 데이터")))
         << tab.pane()->statusLabel()->text().toStdString();
@@ -172,8 +172,8 @@ TEST_F(HistoryTabTest, AReplyForAnotherServiceIsAnUnknownMessage) {
         other.type = protocol::frametype::kClients;
         return other;
     });
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes_.shown.empty(); })) << "no box";
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("Unknown Message")});
 }
@@ -198,13 +198,13 @@ TEST_P(SearchEndingTest, EndsTheSearchSoThatTheNextOneRuns) {
         if (calls++ == 0) return ending.reply();
         return PeerReply{false, 'S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})};
     });
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "wait cursor left on";
 
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     EXPECT_TRUE(tab.search().Running()) << "the next 조회 was not taken";
     Wait(tab);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -277,19 +277,19 @@ TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
                               {Row(today, state, "9000", "0"), Row(earlier, "완료", "0", "0"),
                                Row(earlier, state, "0", "0")})};
     });
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     tab.listControl()->setCurrentIndex(tab.listControl()->model()->index(1, 0));
     const QString selected = tab.listControl()->model()->index(1, 1).data().toString();
 
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     EXPECT_EQ(Searches(), 1u) << "nothing happens while 자동 조회 is off";
     tab.pane()->liveBox()->setChecked(true);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     EXPECT_EQ(Searches(), 1u) << "never within a second of the user's click";
     clock_.Advance(1000);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     Wait(tab);
     ASSERT_EQ(Searches(), 2u);
     ASSERT_EQ(tab.search().changes().size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(HistoryTabTest, TheLiveViewRepeatsTodayAndMarksAnOrderWhoseStateMoved) {
 
     // A period without today is not repeated.
     tab.pane()->SetPeriod({2020, 1, 1}, {2020, 1, 31});
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     EXPECT_EQ(Searches(), 2u);
 }
 
@@ -334,7 +334,7 @@ TEST_F(HistoryTabTest, AMarkStaysWithItsOrderWhenASearchReordersTheRows) {
                                        Row(at[0], "배차", "0", "0")})};
         }
     });
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     auto marked = [&] {
         std::set<std::string> out;
         auto* model = tab.listControl()->model();
@@ -344,23 +344,23 @@ TEST_F(HistoryTabTest, AMarkStaysWithItsOrderWhenASearchReordersTheRows) {
                 out.insert(model->index(r, 0).data().toString().toStdString());
         return out;
     };
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     tab.pane()->liveBox()->setChecked(true);
     clock_.Advance(1000);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     Wait(tab);
     ASSERT_EQ(tab.search().changes().size(), 1u);
     EXPECT_EQ(tab.search().changes()[0].storeRow, 0u);
     EXPECT_EQ(marked(), std::set<std::string>{at[0]});
 
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     ASSERT_EQ(tab.list().shownCount(), 3u);
     EXPECT_EQ(marked(), std::set<std::string>{at[0]}) << "the mark follows the order, not row 0 of the store";
 
-    clock_.Advance(CTab4History::kMarkMs);
+    clock_.Advance(HistoryTab::kMarkMs);
     EXPECT_TRUE(marked().empty()) << "marks go after five seconds";
 }
 
@@ -382,9 +382,9 @@ TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightA
                 return PeerReply{false, 'S', Part(1, "E", {Row(today, "완료", "7000", "0")})};
         }
     });
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     tab.search().timeNow = [] { return QTime(9, 41, 7); };
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     const QStringList counters = Counters(tab);
     ASSERT_EQ(counters[4], QStringLiteral("2 건"));
@@ -392,7 +392,7 @@ TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightA
     tab.pane()->liveBox()->setChecked(true);
     tab.search().timeNow = [] { return QTime(9, 42, 0); };
     clock_.Advance(1000);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     Wait(tab);
     EXPECT_EQ(tab.list().shownCount(), 2u) << "a failed repeat keeps the last good list";
     EXPECT_EQ(Counters(tab), counters);
@@ -402,9 +402,9 @@ TEST_F(HistoryTabTest, AFailedRepeatKeepsTheListAndAClickDuringARepeatRunsRightA
 
     // 조회 while a repeat is under way: it is said to wait, and it runs when the repeat is over.
     clock_.Advance(1000);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     ASSERT_TRUE(tab.search().Running());
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     EXPECT_TRUE(tab.search().ClickWaiting());
     EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("자동 조회가 끝나는 대로 조회합니다…"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Searches() == 4 && !tab.search().Running(); }))
@@ -419,7 +419,7 @@ TEST_F(HistoryTabTest, EveryControlHasANameAndTheCountersSayTheirFigures) {
     StartWith(Answer('S', Part(1, "E",
                                {Row("2026-12-01 09:00:00", "완료", "9000", "0"),
                                 Row("2026-12-01 10:00:00", "완료", "3000", "1000")})));
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
     auto spoken = [&](int i) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tab.pane()->counter(i));
@@ -427,7 +427,7 @@ TEST_F(HistoryTabTest, EveryControlHasANameAndTheCountersSayTheirFigures) {
     };
     EXPECT_EQ(spoken(0), QStringLiteral("현금 건수 0 건"));
 
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     const QStringList expected = {QStringLiteral("현금 건수 2 건"), QStringLiteral("현금 금액 12,000 원"),
                                   QStringLiteral("카드 건수 1 건"), QStringLiteral("카드 금액 1,000 원"),
@@ -456,9 +456,9 @@ TEST_F(HistoryTabTest, AHistoryThatDoesNotEndStopsAtTheLimitWithTheRowsSoFarAndT
         for (int n = 2; n <= 9; ++n) first.then.push_back(part(n));
         return first;
     });
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     tab.search().SetLimits({7, std::size_t{64} << 20});
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(tab.list().shownCount(), 7u);
     EXPECT_EQ(tab.pane()->counter(1)->text(), QStringLiteral("7,000 원"));
@@ -468,7 +468,7 @@ TEST_F(HistoryTabTest, AHistoryThatDoesNotEndStopsAtTheLimitWithTheRowsSoFarAndT
 
     // The endless reply no longer holds the connection: the next search goes out and comes back.
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(Searches(), 2u);
     ASSERT_EQ(tab.list().shownCount(), 1u);
@@ -480,12 +480,12 @@ TEST_F(HistoryTabTest, AHistoryThatDoesNotEndStopsAtTheLimitWithTheRowsSoFarAndT
 
 TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     StartWith(Answer('S', Part(1, "E", {Row("2026-12-01 09:00:00", "완료", "9000", "0")})));
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
 
     boxes_.answers = {app::BoxAnswer::No};
-    tab.OnExport();
+    tab.ExportList();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("Excel/카드_1000_demo_")))
         << boxes_.shown[0].text.toStdString();
@@ -552,8 +552,8 @@ void TypeHangul(QWidget* into, const QString& text) {
 
 TEST_F(HistoryTabTest, TheSearchBoxShowsTheRowsHoldingTheTextInAnyTextColumnWithShownAndWholeCounters) {
     StartWith(Answer('S', Part(1, "E", SearchRows())));
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     const QStringList whole = {QStringLiteral("3 건"), QStringLiteral("27,000 원"),
                                QStringLiteral("2 건"), QStringLiteral("18,000 원"),
@@ -595,7 +595,7 @@ TEST_F(HistoryTabTest, TheSearchBoxShowsTheRowsHoldingTheTextInAnyTextColumnWith
 
     // A new search keeps the text: its rows come narrowed, the status line counts every row.
     clock_.Advance(1000);
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     EXPECT_EQ(tab.list().shownCount(), 2u);
     EXPECT_EQ(tab.pane()->counter(4)->text(), QStringLiteral("2 / 5 건"));
@@ -604,8 +604,8 @@ TEST_F(HistoryTabTest, TheSearchBoxShowsTheRowsHoldingTheTextInAnyTextColumnWith
 
 TEST_F(HistoryTabTest, TypingSearchesAfterAPauseAndEscClearsAtOnce) {
     StartWith(Answer('S', Part(1, "E", SearchRows())));
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     QLineEdit* find = tab.pane()->findEdit();
     TypeHangul(find, QStringLiteral("임꺽"));
@@ -638,8 +638,8 @@ TEST_F(HistoryTabTest, TheLiveViewTellsOfAnOrderTheSearchBoxHoldsBack) {
         other[history_field::kDestination] = Cp949("논현주민센터");
         return PeerReply{false, 'S', Part(1, "E", {moving, other})};
     });
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
     tab.filter().Type(QStringLiteral("논현"));
     tab.filter().ApplyNow();
@@ -647,7 +647,7 @@ TEST_F(HistoryTabTest, TheLiveViewTellsOfAnOrderTheSearchBoxHoldsBack) {
 
     tab.pane()->liveBox()->setChecked(true);
     clock_.Advance(1000);
-    tab.OnLiveTick();
+    tab.RepeatLiveSearch();
     Wait(tab);
     ASSERT_EQ(tab.search().changes().size(), 1u) << "the order held back moved on";
     EXPECT_EQ(tab.search().changes()[0].newState, Cp949("배차"));
@@ -660,8 +660,8 @@ TEST_F(HistoryTabTest, F5SearchesAgainAndCtrlFGoesToTheSearchBoxAsTheirTooltipsS
     // The tab in a window beside another page, as in the main window.
     QWidget window;
     auto* otherPage = new QLineEdit(&window);
-    auto* page = new CTab4History(context_, &window, clock_);
-    CTab4History& tab = *page;
+    auto* page = new HistoryTab(context_, &window, clock_);
+    HistoryTab& tab = *page;
     window.show();
     window.activateWindow();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return window.isActiveWindow(); }))
@@ -702,10 +702,10 @@ TEST_F(HistoryTabTest, DateAndTimeColumnsAreNeverElidedInTheFontInUse) {
     auto row = Row("2026-12-12 18:59:59", "접수", "9000", "0");
     row[history_field::kReservedAt] = "2026-12-12 22:00";
     StartWith(Answer('S', Part(1, "E", {row})));
-    CTab4History tab(context_, nullptr, clock_);
-    tab.OnBnClickedButtonSearch();
+    HistoryTab tab(context_, nullptr, clock_);
+    tab.SearchPeriod();
     Wait(tab);
-    CTab4ReportControl* view = tab.listControl();
+    HistoryListView* view = tab.listControl();
     // What the style leaves of a cell for its text: the grid line and a margin on each side come off.
     auto room = [&](int column) {
         const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;

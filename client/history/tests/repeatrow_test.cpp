@@ -11,7 +11,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "history/ctab4history.h"
+#include "history/historytab.h"
 #include "history/orderslip.h"
 #include "history/pastorderrow.h"
 #include "history/placedorders.h"
@@ -86,7 +86,7 @@ class HistoryRepeatTest : public testsupport::ScreenFixture {
         for (const auto& r : peer_->Requests()) n += r.type == protocol::frametype::kHistory;
         return n;
     }
-    void Wait(CTab4History& tab) {
+    void Wait(HistoryTab& tab) {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
             << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
     }
@@ -97,14 +97,14 @@ class HistoryRepeatTest : public testsupport::ScreenFixture {
 };
 
 TEST_F(HistoryRepeatTest, TheChosenRowGoesToTheOrderTabByButtonAndKey) {
-    CTab4History tab(context_, nullptr, clock_);
-    QSignalSpy repeats(&tab, &CTab4History::repeatOrderRequested);
+    HistoryTab tab(context_, nullptr, clock_);
+    QSignalSpy repeats(&tab, &HistoryTab::repeatOrderRequested);
     tab.pane()->repeatButton()->click();
     EXPECT_EQ(repeats.count(), 0);
     EXPECT_EQ(tab.pane()->statusLabel()->text(), QStringLiteral("다시 주문할 주문을 목록에서 고르세요."));
     EXPECT_TRUE(tab.pane()->repeatButton()->toolTip().contains(QStringLiteral("Ctrl+R")));
 
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     tab.listControl()->setCurrentIndex(tab.listControl()->model()->index(1, 0));
     tab.pane()->repeatButton()->click();
@@ -150,12 +150,12 @@ TEST_F(HistoryRepeatTest, TheChosenRowGoesToTheOrderTabByButtonAndKey) {
 }
 
 TEST_F(HistoryRepeatTest, AnOrderPlacedRefreshesAListOfTodayOnly) {
-    CTab4History tab(context_, nullptr, clock_);
+    HistoryTab tab(context_, nullptr, clock_);
     const std::time_t now = std::time(nullptr);
     tab.OnOrderPlaced(Placed(now, "1층", "서류"));
     EXPECT_EQ(Searches(), 0u) << "a tab that shows no list yet stays as it is";
 
-    tab.OnBnClickedButtonSearch();
+    tab.SearchPeriod();
     Wait(tab);
     rows_.push_back(Row("10:00:00", "새 주문"));
     tab.OnOrderPlaced(Placed(now, "새 주문", ""));

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lists/cdefaultreportcontrol.h"
 #include "lists/csvexport.h"
+#include "lists/reportview.h"
 #include "platform/cp949.h"
 #include "platform/profile.h"
 #include "testsupport.h"
@@ -54,7 +54,7 @@ class ReportViewTest : public ::testing::Test {
 
     ReportList list{Traits()};
     SortState sort;
-    CDefaultReportControl control{list, sort};
+    ReportView control{list, sort};
     testsupport::TempWorkFolder folder;
 };
 
@@ -139,7 +139,7 @@ TEST_F(ReportViewTest, LayoutComesBackAfterARestartAndGoesWithItsKey) {
 
     ReportList list2(Traits());
     SortState sort2;
-    CDefaultReportControl again(list2, sort2);
+    ReportView again(list2, sort2);
     again.RestoreLayout(ini, "CTab4History");
     EXPECT_EQ(again.columnWidth(0), 150);
     EXPECT_TRUE(again.isColumnHidden(1)) << "a hidden column stays hidden after a restart";
@@ -154,7 +154,7 @@ TEST_F(ReportViewTest, LayoutComesBackAfterARestartAndGoesWithItsKey) {
     platform::WriteProfileString(ini, "CTab4History", kLayoutKey, "");
     ReportList list3(Traits());
     SortState sort3;
-    CDefaultReportControl fresh(list3, sort3);
+    ReportView fresh(list3, sort3);
     fresh.RestoreLayout(ini, "CTab4History");
     EXPECT_TRUE(fresh.isColumnHidden(3));
     EXPECT_FALSE(fresh.isColumnHidden(1));

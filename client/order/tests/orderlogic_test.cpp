@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "order/feeinquiry.h"
 #include "order/orderdraft.h"
 #include "order/orderform.h"

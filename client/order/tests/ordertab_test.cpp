@@ -18,17 +18,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/qtmessageboxes.h"
-#include "app/sessionfields.h"
-#include "clients/cpopupcustomermanage.h"
+#include "clients/clientbookdialog.h"
+#include "core/qtmessageboxes.h"
+#include "core/sessionfields.h"
 #include "order/buttongrouprow.h"
-#include "order/cpopupcustomersearch.h"
-#include "order/cpopuppoi.h"
-#include "order/cpopupterminalpickup.h"
-#include "order/ctab1order.h"
+#include "order/cliententrydialog.h"
 #include "order/elidedlabel.h"
 #include "order/orderdraft.h"
+#include "order/ordertab.h"
 #include "order/pickerpopup.h"
+#include "order/placesearchdialog.h"
+#include "order/terminalpickupdialog.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/services.h"
@@ -155,8 +155,8 @@ class OrderTabTest : public testsupport::ScreenFixture {
         tables_.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}}));
     }
     // Picks 교대역 (P200) as the destination through the place search, as the user does.
-    void PickDestination(CTab1Order& tab) {
-        OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+    void PickDestination(OrderTab& tab) {
+        OnNextModal<PlaceSearchDialog>([](PlaceSearchDialog* poi) {
             testsupport::WhenReady(
                 poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
                 [poi] { poi->Choose(1); });
@@ -175,7 +175,7 @@ class OrderTabTest : public testsupport::ScreenFixture {
 
 TEST_F(OrderTabTest, OpensFilledFromTheSessionWithRowsForShortAndLongTables) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     EXPECT_EQ(tab.idLabel()->text(), QStringLiteral("ID : demo"));
     EXPECT_EQ(tab.edit(QStringLiteral("주문자"))->text(), QStringLiteral("김민준"));
     EXPECT_EQ(tab.edit(QStringLiteral("부서명"))->text(), QStringLiteral("총무팀"));
@@ -194,7 +194,7 @@ TEST_F(OrderTabTest, OpensFilledFromTheSessionWithRowsForShortAndLongTables) {
     ButtonGroupRow* goods = tab.row(Row::Goods);
     EXPECT_TRUE(goods->button(5)->isVisibleTo(&tab));
     EXPECT_TRUE(goods->moreButton()->isVisibleTo(&tab)) << "entries past the sixth are reachable";
-    OnNextModal<CPopupMenu>([](CPopupMenu* menu) {
+    OnNextModal<ChoicePopup>([](ChoicePopup* menu) {
         EXPECT_EQ(menu->list(0)->count(), 2);
         emit menu->list(0)->itemClicked(menu->list(0)->item(1));
     });
@@ -213,27 +213,27 @@ TEST_F(OrderTabTest, OpensFilledFromTheSessionWithRowsForShortAndLongTables) {
 
 TEST_F(OrderTabTest, EveryControlOfTheTabAndItsDialogsHasANameForAScreenReader) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     EXPECT_EQ(testsupport::UnnamedControls(&tab), std::vector<std::string>());
 
     clients::ClientEntry place;
-    CPopupCustomerSearch entry(context_, CPopupCustomerSearch::kDestination, place, 0, 0);
+    ClientEntryDialog entry(context_, ClientEntryDialog::kDestination, place, 0, 0);
     EXPECT_EQ(testsupport::UnnamedControls(&entry), std::vector<std::string>());
-    CPopupPOI search(context_, QStringLiteral("교대"));
+    PlaceSearchDialog search(context_, QStringLiteral("교대"));
     EXPECT_EQ(testsupport::UnnamedControls(&search), std::vector<std::string>());
-    CPopupTerminalPickup pickup(boxes_, QPoint(300, 300));
+    TerminalPickupDialog pickup(boxes_, QPoint(300, 300));
     EXPECT_EQ(testsupport::UnnamedControls(&pickup), std::vector<std::string>());
-    CPopupTime time(QStringLiteral("예약시간"), {QStringLiteral("09"), QStringLiteral("10")},
-                    {QStringLiteral("00"), QStringLiteral("30")}, 0, 1, QPoint(0, 300));
+    TimePickerPopup time(QStringLiteral("예약시간"), {QStringLiteral("09"), QStringLiteral("10")},
+                         {QStringLiteral("00"), QStringLiteral("30")}, 0, 1, QPoint(0, 300));
     EXPECT_EQ(testsupport::UnnamedControls(&time), std::vector<std::string>());
-    clients::CPopupCustomerManage book(context_, clients::CPopupCustomerManage::Mode::Manage);
+    clients::ClientBookDialog book(context_, clients::ClientBookDialog::Mode::Manage);
     EXPECT_EQ(testsupport::UnnamedControls(&book), std::vector<std::string>());
 }
 
 TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
-    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+    OrderTab tab(context_, nullptr);
+    OnNextModal<PlaceSearchDialog>([](PlaceSearchDialog* poi) {
         // The text had more than three bytes: the list comes without a search click.
         testsupport::WhenReady(
             poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
@@ -255,7 +255,7 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     ASSERT_TRUE(std::filesystem::exists(tab.DraftPath()));
 
     boxes_.answers = {app::BoxAnswer::No};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     EXPECT_TRUE(Sent(protocol::frametype::kOrder).empty()) << "No sends nothing";
     const QString question = boxes_.shown.at(0).text;
     EXPECT_TRUE(question.startsWith(
@@ -268,7 +268,7 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
         << question.toStdString();
 
     boxes_.shown.clear();
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     const auto orders = Sent(protocol::frametype::kOrder);
     ASSERT_EQ(orders.size(), 1u);
     std::string expected;
@@ -296,8 +296,8 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
 
 TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
     StartWith(PeerReply{false, 'X', Cp949("출발지를 확인하세요.")});
-    CTab1Order tab(context_, nullptr);
-    tab.OnBnClickedButtonOrder();
+    OrderTab tab(context_, nullptr);
+    tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_FALSE(boxes_.shown[0].text.contains(QStringLiteral("예상요금"))) << "no destination, no fee line";
     EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수하지 못했습니다 !!!\n출발지를 확인하세요."));
@@ -305,7 +305,7 @@ TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
 
     boxes_.shown.clear();
     peer_.reset();  // the server goes away
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_TRUE(boxes_.shown[1].text.startsWith(
         QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
@@ -315,16 +315,16 @@ TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
 TEST_F(OrderTabTest, AnOrderWhoseReplyIsLostIsSentOnceAndTheUserIsToldToCheck) {
     // The server stores the order and drops the connection before it answers.
     StartWith(ScriptedPeer::DropConnection());
-    CTab1Order tab(context_, nullptr);
-    QSignalSpy wantsHistory(&tab, &CTab1Order::todaysOrdersRequested);
+    OrderTab tab(context_, nullptr);
+    QSignalSpy wantsHistory(&tab, &OrderTab::todaysOrdersRequested);
     PickDestination(tab);
     boxes_.shown.clear();
     boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::Yes};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
 
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 1u) << "never sent again on a new connection";
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(boxes_.shown[1].text, QString::fromUtf8(CTab1Order::kOrderUnconfirmedText));
+    EXPECT_EQ(boxes_.shown[1].text, QString::fromUtf8(OrderTab::kOrderUnconfirmedText));
     EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Warning);
     EXPECT_EQ(boxes_.shown[1].buttons, app::BoxButtons::YesNo);
     EXPECT_EQ(wantsHistory.count(), 1) << "예 opens today's history";
@@ -332,7 +332,7 @@ TEST_F(OrderTabTest, AnOrderWhoseReplyIsLostIsSentOnceAndTheUserIsToldToCheck) {
     EXPECT_EQ(tab.form().destination[kPlaceCode], "P200") << "the form stays";
 
     boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::No};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 2u) << "a second press is a second order, once";
     EXPECT_EQ(wantsHistory.count(), 1) << "아니오 stays on the tab";
 }
@@ -347,13 +347,13 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
         },
         {{1, "K1"}, {3, "C1"}, {15, "P100"}, {21, Cp949("역삼역")}});
     tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}}));
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     PickDestination(tab);
     boxes_.shown.clear();
     boxes_.answers = {app::BoxAnswer::No};
     QElapsedTimer waited;
     waited.start();
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     // Written, the wait was 180 s and a resend; anything near that fails here.
     EXPECT_LT(waited.elapsed(), 10000);
     ASSERT_EQ(boxes_.shown.size(), 1u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
@@ -363,9 +363,9 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
 
     // The silent exchange closed the connection; the next ordinary request opens a new one.
     boxes_.shown.clear();
-    tab.OnBnClickedButtonFeeInquire();
+    tab.AskFee();
     boxes_.answers = {app::BoxAnswer::No};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원")))
         << "its fee line again";
@@ -373,14 +373,14 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
 
 TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
-    tab.OnBnClickedButtonFeeInquire();
+    OrderTab tab(context_, nullptr);
+    tab.AskFee();
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("도착지를 선택하세요.")});
     EXPECT_TRUE(Sent(protocol::frametype::kFee).empty());
 
     PickDestination(tab);
     boxes_.shown.clear();
-    tab.OnBnClickedButtonFeeInquire();
+    tab.AskFee();
     const auto fees = Sent(protocol::frametype::kFee);
     ASSERT_EQ(fees.size(), 1u);
     EXPECT_EQ(fees[0].body,
@@ -398,7 +398,7 @@ TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
 
     boxes_.shown.clear();
     peer_.reset();  // the server goes away
-    tab.OnBnClickedButtonFeeInquire();
+    tab.AskFee();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(
         boxes_.shown[0].text,
@@ -410,7 +410,7 @@ TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
 TEST_F(OrderTabTest, WhatTheUserTypedIsWhatIsSentAndKeptWhileTheSessionChanges) {
     StartWith();
     {
-        CTab1Order tab(context_, nullptr);
+        OrderTab tab(context_, nullptr);
         QLineEdit* orderer = tab.edit(QStringLiteral("주문자"));
         orderer->clear();
         Type(orderer, QStringLiteral("박서준"));
@@ -425,12 +425,12 @@ TEST_F(OrderTabTest, WhatTheUserTypedIsWhatIsSentAndKeptWhileTheSessionChanges) 
         EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉"));
         tab.SaveDraftNow();
     }
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     EXPECT_EQ(tab.edit(QStringLiteral("주문자"))->text(), QStringLiteral("박서준"));
     EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉")) << "the draft kept the typed origin";
     tab.RefreshFromSession();
     EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("선릉"));
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     const auto orders = Sent(protocol::frametype::kOrder);
     ASSERT_EQ(orders.size(), 1u);
     const auto fields = protocol::SplitFields(orders[0].body, '\x01');
@@ -448,11 +448,11 @@ TEST_F(OrderTabTest, AReservationRestoredPastItsTimeIsShownAndAskedAbout) {
     draft.reservationDate =
         QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     ASSERT_TRUE(SaveDraft(order::DraftPath(folder_.path(), "1000", "demo"), "1000", "demo", draft));
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     EXPECT_TRUE(tab.reserveBox()->isChecked());
     EXPECT_TRUE(tab.reservationPassedLabel()->isVisibleTo(&tab));
     boxes_.answers = {app::BoxAnswer::No};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("※ 예약시간이 이미 지났습니다.")));
     EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Warning);
@@ -471,7 +471,7 @@ TEST_F(OrderTabTest, ARestoredDraftIsCheckedLikeTypedTextAndSoIsTheSearchAtOpeni
         "b";
     draft.remarks = Cp949("조심히");
     ASSERT_TRUE(SaveDraft(order::DraftPath(folder_.path(), "1000", "demo"), "1000", "demo", draft));
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("물품명")))
         << boxes_.shown[0].text.toStdString();
@@ -479,7 +479,7 @@ TEST_F(OrderTabTest, ARestoredDraftIsCheckedLikeTypedTextAndSoIsTheSearchAtOpeni
     EXPECT_EQ(tab.edit(QStringLiteral("기타사항"))->text(), QStringLiteral("조심히")) << "the rest is kept";
 
     boxes_.shown.clear();
-    CPopupPOI poi(context_, QStringLiteral("교대\u0001역"));
+    PlaceSearchDialog poi(context_, QStringLiteral("교대\u0001역"));
     poi.SearchAtOpening();
     EXPECT_TRUE(Sent(protocol::frametype::kPlaceSearch).empty());
     ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -488,8 +488,8 @@ TEST_F(OrderTabTest, ARestoredDraftIsCheckedLikeTypedTextAndSoIsTheSearchAtOpeni
 
 TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
-    OnNextModal<CPopupFreight>([](CPopupFreight* p) {
+    OrderTab tab(context_, nullptr);
+    OnNextModal<CargoOptionsPopup>([](CargoOptionsPopup* p) {
         EXPECT_EQ(p->list(0)->currentRow(), 0);
         p->list(0)->setCurrentRow(1);
         emit p->list(1)->itemClicked(p->list(1)->item(1));
@@ -503,22 +503,22 @@ TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
     EXPECT_TRUE(tab.dateEdit()->isEnabled());
     EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(tab.dateEdit()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    OnNextModal<CPopupTime>([](CPopupTime* p) {
+    OnNextModal<TimePickerPopup>([](TimePickerPopup* p) {
         EXPECT_EQ(p->list(0)->count(), 24);
         EXPECT_EQ(p->list(1)->count(), 6);
         p->list(0)->setCurrentRow(14);
         p->list(1)->setCurrentRow(3);
         p->closeButton()->click();  // "X" takes the highlighted hour and minute
     });
-    tab.OnReserveTime();
+    tab.PickReservationTime();
     EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30"));
-    OnNextModal<CPopupTime>([](CPopupTime* p) {
+    OnNextModal<TimePickerPopup>([](TimePickerPopup* p) {
         p->list(0)->setCurrentRow(3);
         QTest::keyClick(p, Qt::Key_Escape);
     });
-    tab.OnReserveTime();
+    tab.PickReservationTime();
     EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30")) << "Escape keeps the previous time";
-    OnNextModal<CPopupTime>([](CPopupTime* p) {
+    OnNextModal<TimePickerPopup>([](TimePickerPopup* p) {
         // A Ctrl+click on the chosen hour would leave the list without one.
         QListWidget* hours = p->list(0);
         QTest::mouseClick(hours->viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -526,12 +526,12 @@ TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
         EXPECT_TRUE(hours->item(14)->isSelected());
         p->closeButton()->click();
     });
-    tab.OnReserveTime();
+    tab.PickReservationTime();
     EXPECT_EQ(tab.timeEdit()->text(), QStringLiteral("14:30"));
     tab.reserveBox()->setChecked(false);
     EXPECT_TRUE(tab.timeEdit()->text().isEmpty());
 
-    OnNextModal<CPopupTerminalPickup>([this](CPopupTerminalPickup* p) {
+    OnNextModal<TerminalPickupDialog>([this](TerminalPickupDialog* p) {
         const char* values[] = {"KTX", "T-1", "부산", "09:00", "12:00", "A", ""};
         for (int i = 0; i < 7; ++i) p->edit(i)->setText(QString::fromUtf8(values[i]));
         p->OnOK();
@@ -544,7 +544,7 @@ TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
         p->edit(6)->setText(QStringLiteral("B"));
         p->OnOK();
     });
-    tab.OnTerminalPickup();
+    tab.PickTerminal();
     EXPECT_EQ(tab.form().terminalPickupText,
               "KTX\x02T-1\x02" + Cp949("부산") +
                   "\x02"
@@ -553,22 +553,22 @@ TEST_F(OrderTabTest, CargoReservationAndTerminalPickupPopUps) {
                   " 12:00\x02"
                   "A\x02"
                   "B");
-    OnNextModal<CPopupTerminalPickup>([](CPopupTerminalPickup* p) { p->reject(); });
-    tab.OnTerminalPickup();
+    OnNextModal<TerminalPickupDialog>([](TerminalPickupDialog* p) { p->reject(); });
+    tab.PickTerminal();
     EXPECT_EQ(tab.form().terminalPickupText, "") << "cancel empties the details";
 }
 
 TEST_F(OrderTabTest, DraftComesBackAfterARestartForTheSameUser) {
     StartWith();
     {
-        CTab1Order tab(context_, nullptr);
+        OrderTab tab(context_, nullptr);
         tab.row(Row::Route)->button(2)->click();
         tab.edit(QStringLiteral("물품명"))->setText(QStringLiteral("서류 봉투"));
         tab.destinationEdit()->setText(QStringLiteral("교대"));
         tab.reserveBox()->setChecked(true);
         tab.SaveDraftNow();
     }
-    CTab1Order again(context_, nullptr);
+    OrderTab again(context_, nullptr);
     EXPECT_TRUE(again.row(Row::Route)->button(2)->isChecked());
     EXPECT_EQ(again.edit(QStringLiteral("물품명"))->text(), QStringLiteral("서류 봉투"));
     EXPECT_EQ(again.destinationEdit()->text(), QStringLiteral("교대"));
@@ -587,12 +587,12 @@ TEST_F(OrderTabTest, PlaceSearchSearchesOnlyLongEnoughTexts) {
                  {QStringLiteral("abcd"), true}};
     std::size_t searches = 0;
     for (const auto& c : cases) {
-        CPopupPOI poi(context_, c.text);
+        PlaceSearchDialog poi(context_, c.text);
         poi.SearchAtOpening();
         searches += c.searchesAtOpening;
         EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), searches) << c.text.toStdString();
     }
-    CPopupPOI poi(context_, QStringLiteral("ab"));
+    PlaceSearchDialog poi(context_, QStringLiteral("ab"));
     poi.OnSearch();
     EXPECT_EQ(boxes_.Texts(), QStringList{QStringLiteral("지명을 2자리 이상 입력하세요 !!!")});
     EXPECT_EQ(Sent(protocol::frametype::kPlaceSearch).size(), searches);
@@ -609,31 +609,31 @@ TEST_F(OrderTabTest, ClientEntryDialogNeedsNamesAndAPlaceAndWritesOnlyOnConfirm)
     StartWith();
     clients::ClientEntry record;
     record[kPlaceCode] = "OLD";
-    CPopupCustomerSearch dialog(context_, CPopupCustomerSearch::kDestination, record, 100, 200);
+    ClientEntryDialog dialog(context_, ClientEntryDialog::kDestination, record, 100, 200);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("도착지 선택"));
     EXPECT_EQ(dialog.placeLabel()->text(), QStringLiteral("도착지*"));
     EXPECT_TRUE(dialog.edit(0)->text().isEmpty()) << "no 회사명: nothing prefilled";
     EXPECT_FALSE(dialog.button(QStringLiteral("거래처 등록"))->isEnabled());
-    dialog.OnConfirm();
+    dialog.Confirm();
     dialog.edit(0)->setText(QStringLiteral("퀵상사"));
-    dialog.OnConfirm();
+    dialog.Confirm();
     dialog.edit(1)->setText(QStringLiteral("본사"));
-    dialog.OnConfirm();
+    dialog.Confirm();
     EXPECT_EQ(boxes_.Texts(), (QStringList{QStringLiteral("회사명을 입력하세요!!!"),
                                            QStringLiteral("거래처명을 입력하세요!!!"),
                                            QStringLiteral("표시동을 입력하세요!!!")}));
     EXPECT_EQ(record[kPlaceCode], "OLD");
 
-    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+    OnNextModal<PlaceSearchDialog>([](PlaceSearchDialog* poi) {
         poi->searchEdit()->setText(QStringLiteral("교대역"));
         poi->OnSearch();
         poi->Choose(1);
     });
-    dialog.OnPickPlace();
+    dialog.PickPlace();
     EXPECT_EQ(dialog.edit(6)->text(), QStringLiteral("교대역"));
     EXPECT_EQ(dialog.working()[kLongitude], "127.0140") << "the client entry dialog's mapping";
     dialog.edit(3)->setText(QStringLiteral("02-1"));
-    dialog.OnConfirm();
+    dialog.Confirm();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(record[kCompany], Cp949("퀵상사"));
     EXPECT_EQ(record[kPlaceCode], "P200");
@@ -650,15 +650,15 @@ TEST_F(OrderTabTest, ClientEntryDialogConfirmedUnchangedKeepsThePlace) {
     for (std::size_t f = 0; f < kCount; ++f) record[f] = Cp949(values[f]);
     record[kMemo] = "\xFF";  // not a character: it must come back as it was
     const clients::ClientEntry before = record;
-    CPopupCustomerSearch dialog(context_, CPopupCustomerSearch::kOrigin, record, 0, 0);
+    ClientEntryDialog dialog(context_, ClientEntryDialog::kOrigin, record, 0, 0);
     EXPECT_EQ(dialog.edit(6)->text(), QStringLiteral("교대역"));
-    dialog.OnConfirm();
+    dialog.Confirm();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(record.texts, before.texts) << "확인 without a change changes nothing";
 
-    CPopupCustomerSearch again(context_, CPopupCustomerSearch::kOrigin, record, 0, 0);
+    ClientEntryDialog again(context_, ClientEntryDialog::kOrigin, record, 0, 0);
     again.edit(1)->setText(QStringLiteral("지점"));
-    again.OnConfirm();
+    again.Confirm();
     EXPECT_EQ(record[kName], Cp949("지점"));
     EXPECT_EQ(record[kPlaceCode], "P200");
     EXPECT_EQ(record[kLongitude], "127.0");
@@ -670,7 +670,7 @@ TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresse
     // Real boxes, so that answering the confirmation is a key press too.
     app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
     app::AppContext context{login_, session_, tables_, real, server_, fonts_, folder_.path()};
-    CTab1Order tab(context, nullptr);
+    OrderTab tab(context, nullptr);
     tab.resize(410, 550);
     ASSERT_TRUE(ShowActive(tab));
     tab.destinationEdit()->setFocus();
@@ -678,7 +678,7 @@ TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresse
 
     Keyboard keys;
     keys.Type(QStringLiteral("교대역"));
-    OnNextModal<CPopupPOI>([&keys](CPopupPOI* poi) {
+    OnNextModal<PlaceSearchDialog>([&keys](PlaceSearchDialog* poi) {
         testsupport::WhenReady(
             poi, [poi] { return poi->listControl()->model()->rowCount() == 2; },
             [&keys, poi] {
@@ -742,7 +742,7 @@ TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresse
 
 TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveTheChoice) {
     StartWith();
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     tab.resize(410, 550);
     ASSERT_TRUE(ShowActive(tab));
     tab.edit(QStringLiteral("주문자"))->setFocus();
@@ -812,7 +812,7 @@ TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveT
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_EQ(tab.form().Selected(Row::Vehicle), 3);
     bool opened = false;
-    OnNextModal<CPopupFreight>([&opened](CPopupFreight* popup) {
+    OnNextModal<CargoOptionsPopup>([&opened](CargoOptionsPopup* popup) {
         opened = true;
         popup->reject();
     });
@@ -826,7 +826,7 @@ TEST_F(OrderTabTest, TabVisitsTheTabInScreenOrderWithOneStopPerRowAndArrowsMoveT
 
 TEST_F(OrderTabTest, PlaceSearchKeepsTheKeyboardInItsEditAndEnterTakesWhatWasFound) {
     StartWith();
-    CPopupPOI poi(context_, QStringLiteral("교대역"));
+    PlaceSearchDialog poi(context_, QStringLiteral("교대역"));
     ASSERT_TRUE(ShowActive(poi));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return poi.listControl()->model()->rowCount() == 2; }))
         << "the search at opening";
@@ -862,13 +862,13 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
     StartWith();
     const QString kClientLine =
         QStringLiteral("한빛상사 김철수 (서울 강남구 논현동 학동로 12 한빛빌딩 본관 3층 총무팀 사무실)");
-    auto fresh = std::make_unique<CTab1Order>(context_, nullptr);
-    CTab1Order& tab = *fresh;
+    auto fresh = std::make_unique<OrderTab>(context_, nullptr);
+    OrderTab& tab = *fresh;
     EXPECT_EQ(tab.placeLine(true)->text(), QStringLiteral("출발: 역삼역 (서울 강남구 테헤란로 1)"))
         << "the base place";
     EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: (선택한 장소 없음)"));
 
-    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+    OnNextModal<clients::ClientBookDialog>([](clients::ClientBookDialog* book) {
         testsupport::WhenReady(
             book, [book] { return book->listControl()->model()->rowCount() == 1; },
             [book] {
@@ -877,15 +877,14 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
                 book->button(QStringLiteral("도착지로"))->click();
             });
     });
-    tab.OnCustomerManage();
+    tab.OpenClientBook();
     EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("논현동"));
     EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
     EXPECT_TRUE(tab.destinationEdit()->toolTip().startsWith(kClientLine));
 
     // "닫기" in the origin/destination dialog changes nothing, so the line stays.
-    OnNextModal<CPopupCustomerSearch>(
-        [](CPopupCustomerSearch* d) { d->button(QStringLiteral("닫기"))->click(); });
-    tab.OnPickPlace(false);
+    OnNextModal<ClientEntryDialog>([](ClientEntryDialog* d) { d->button(QStringLiteral("닫기"))->click(); });
+    tab.PickPlace(false);
     EXPECT_EQ(tab.placeLine(false)->text(), QStringLiteral("도착: ") + kClientLine);
 
     tab.resize(410, 550);
@@ -896,7 +895,7 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
     EXPECT_EQ(tab.width(), 410);
 
     boxes_.answers = {app::BoxAnswer::Yes};
-    tab.OnBnClickedButtonOrder();
+    tab.PlaceOrder();
     EXPECT_TRUE(
         boxes_.shown.at(0).text.contains(QStringLiteral("   도착장소 : ") + kClientLine + QLatin1Char('\r')));
     const auto orders = Sent(protocol::frametype::kOrder);
@@ -910,7 +909,7 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
         << "the client as the origin/destination dialog would have given it";
 
     // The origin from the book, then a restart: the draft brings the names back.
-    OnNextModal<clients::CPopupCustomerManage>([](clients::CPopupCustomerManage* book) {
+    OnNextModal<clients::ClientBookDialog>([](clients::ClientBookDialog* book) {
         testsupport::WhenReady(
             book, [book] { return book->listControl()->model()->rowCount() == 1; },
             [book] {
@@ -918,18 +917,18 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
                 book->button(QStringLiteral("출발지로"))->click();
             });
     });
-    tab.OnCustomerManage();
+    tab.OpenClientBook();
     EXPECT_EQ(tab.form().origin[kPlaceCode], "P300");
     tab.SaveDraftNow();
     fresh.reset();
-    CTab1Order again(context_, nullptr);
+    OrderTab again(context_, nullptr);
     EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine);
     app::SetSessionField(session_, 21, Cp949("역삼 본사"));
     again.RefreshFromSession();
     EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine)
         << "a chosen origin does not follow the base place";
     RemoveDraft(again.DraftPath());
-    CTab1Order base(context_, nullptr);
+    OrderTab base(context_, nullptr);
     app::SetSessionField(session_, 22, Cp949("서울 강남구 테헤란로 2"));
     base.RefreshFromSession();
     EXPECT_EQ(base.placeLine(true)->text(), QStringLiteral("출발: 역삼 본사 (서울 강남구 테헤란로 2)"))

@@ -11,11 +11,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/sessionfields.h"
+#include "core/sessionfields.h"
 #include "order/buttongrouprow.h"
-#include "order/cpopuppoi.h"
-#include "order/ctab1order.h"
+#include "order/ordertab.h"
 #include "order/placedorder.h"
+#include "order/placesearchdialog.h"
 #include "order/repeatorder.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
@@ -247,9 +247,9 @@ class RepeatOrderTabTest : public testsupport::ScreenFixture {
 };
 
 TEST_F(RepeatOrderTabTest, ASingleMatchIsTakenAnAmbiguousPlaceIsAskedAndNothingIsSent) {
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     QString title, line, searched;
-    OnNextModal<CPopupPOI>([&](CPopupPOI* poi) {
+    OnNextModal<PlaceSearchDialog>([&](PlaceSearchDialog* poi) {
         title = poi->windowTitle();
         line = poi->purposeLabel() ? poi->purposeLabel()->text() : QString();
         searched = poi->searchEdit()->text();
@@ -265,7 +265,8 @@ TEST_F(RepeatOrderTabTest, ASingleMatchIsTakenAnAmbiguousPlaceIsAskedAndNothingI
     EXPECT_EQ(tab.form().destination[kPlaceCode], "P9");
     EXPECT_EQ(tab.originEdit()->text(), QStringLiteral("논현동"));
     EXPECT_EQ(tab.destinationEdit()->text(), QStringLiteral("서초동"));
-    EXPECT_EQ(tab.form().originPlace.name, Cp949("논현동")) << "the line under the edit names the place found";
+    EXPECT_EQ(tab.form().originPlace.name, Cp949("논현동"))
+        << "the line under the edit names the place found";
     EXPECT_EQ(tab.form().destinationPlace.name, Cp949("교대역"));
     EXPECT_TRUE(tab.row(Row::Payment)->button(2)->isChecked()) << "카드";
     EXPECT_EQ(tab.messageEdit()->toPlainText(), QStringLiteral("경비실에\n맡겨 주세요"));
@@ -277,12 +278,12 @@ TEST_F(RepeatOrderTabTest, ASingleMatchIsTakenAnAmbiguousPlaceIsAskedAndNothingI
 }
 
 TEST_F(RepeatOrderTabTest, APlaceTheUserDoesNotChooseIsSaidAndLeftForTheUser) {
-    CTab1Order tab(context_, nullptr);
+    OrderTab tab(context_, nullptr);
     tab.show();
     PastOrder past = Past();
     past.payment = Cp949("송금");
     // The user looks at the list the dialog found and closes it without a choice.
-    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+    OnNextModal<PlaceSearchDialog>([](PlaceSearchDialog* poi) {
         testsupport::WhenReady(
             poi, [poi] { return poi->listControl()->model()->rowCount() == 2; }, [poi] { poi->reject(); });
     });
@@ -297,7 +298,7 @@ TEST_F(RepeatOrderTabTest, APlaceTheUserDoesNotChooseIsSaidAndLeftForTheUser) {
     EXPECT_EQ(tab.focusWidget(), tab.destinationEdit());
 
     // A place the user then finds clears its line.
-    OnNextModal<CPopupPOI>([](CPopupPOI* poi) {
+    OnNextModal<PlaceSearchDialog>([](PlaceSearchDialog* poi) {
         testsupport::WhenReady(
             poi, [poi] { return poi->listControl()->model()->rowCount() == 2; }, [poi] { poi->Choose(0); });
     });
@@ -312,7 +313,7 @@ TEST_F(RepeatOrderTabTest, APlaceTheUserDoesNotChooseIsSaidAndLeftForTheUser) {
 }
 
 TEST_F(RepeatOrderTabTest, EveryControlOfTheRepeatsDialogHasAName) {
-    CPopupPOI poi(context_, QStringLiteral("교대역"));
+    PlaceSearchDialog poi(context_, QStringLiteral("교대역"));
     poi.SetPurpose(QStringLiteral("도착지 선택 — 교대역"), QStringLiteral("다시 주문할 도착지: 교대역"));
     EXPECT_EQ(testsupport::UnnamedControls(&poi), std::vector<std::string>());
 }

@@ -1,0 +1,17 @@
+#pragma once
+#include <QApplication>
+
+namespace app {
+
+// The application object: fonts for the Korean screens, then the main window until it closes.
+class ClientApplication final : public QApplication {
+    Q_OBJECT
+  public:
+    ClientApplication(int& argc, char** argv);
+    int Run();
+
+    // Font set-up shared with the screens tool.
+    static void SetUpFonts();
+};
+
+}  // namespace app
