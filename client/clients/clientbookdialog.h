@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "clients/cliententry.h"
+#include "clients/clientlistview.h"
 #include "core/appcontext.h"
 #include "lists/reportlist.h"
-#include "lists/reportview.h"
 
 class QGroupBox;
 class QLabel;
@@ -19,12 +19,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace clients {
-
-class ClientListView final : public lists::ReportView {
-    Q_OBJECT
-  public:
-    using ReportView::ReportView;
-};
 
 class ClientBookDialog final : public QDialog {
     Q_OBJECT

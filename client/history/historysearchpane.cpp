@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "order/pickerpopup.h"
+#include "order/choicepopup.h"
 
 namespace history {
 namespace {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "order/orderform.h"
-#include "order/pickerpopup.h"
+#include "order/choicepopup.h"
 
 namespace order {
 

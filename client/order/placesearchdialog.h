@@ -7,7 +7,7 @@
 
 #include "core/appcontext.h"
 #include "lists/reportlist.h"
-#include "lists/reportview.h"
+#include "order/placelistview.h"
 #include "order/poisearch.h"
 
 class QLabel;
@@ -15,12 +15,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace order {
-
-class PlaceListView final : public lists::ReportView {
-    Q_OBJECT
-  public:
-    using ReportView::ReportView;
-};
 
 class PlaceSearchDialog final : public QDialog {
     Q_OBJECT
