@@ -22,14 +22,14 @@
 #include "core/sessionfields.h"
 #include "lists/formatamount.h"
 #include "order/buttongrouprow.h"
+#include "order/cargooptionspopup.h"
 #include "order/cliententrydialog.h"
 #include "order/elidedlabel.h"
 #include "order/feeinquiry.h"
 #include "order/orderdraft.h"
-#include "order/cargooptionspopup.h"
-#include "order/timepickerpopup.h"
 #include "order/placesearchdialog.h"
 #include "order/terminalpickupdialog.h"
+#include "order/timepickerpopup.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 
@@ -113,16 +113,11 @@ OrderTab::OrderTab(app::AppContext& context, QWidget* parent) : QWidget(parent),
         originIsBase_ =
             originIsBase_ && form_.origin[clients::client_field::kPlaceCode] == app::SessionField(s, 15);
         restoring_ = true;
-        originEdit_->setText(app::FromCp949(form_.originText));
-        destinationEdit_->setText(app::FromCp949(form_.destinationText));
+        ShowFormTexts();
         for (std::size_t i = 0; i < kOrdererFields; ++i) {
             ordererEdited_[i] = form_.ordererTyped[i].has_value();
             if (ordererEdited_[i]) ordererEdits_[i]->setText(app::FromCp949(*form_.ordererTyped[i]));
         }
-        message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
-        goodsName_->setText(app::FromCp949(form_.goodsName));
-        regular_->setText(app::FromCp949(form_.regular));
-        remarks_->setText(app::FromCp949(form_.remarks));
         const QDate date =
             QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
         if (date.isValid()) date_->setDate(date);
@@ -355,6 +350,15 @@ void OrderTab::ShowForm() {
     time_->setText(form_.reserved ? QString::fromStdString(form_.TimeText()) : QString());
     ShowReservationState();
     ShowPlaceLines();
+}
+
+void OrderTab::ShowFormTexts() {
+    originEdit_->setText(app::FromCp949(form_.originText));
+    destinationEdit_->setText(app::FromCp949(form_.destinationText));
+    message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
+    goodsName_->setText(app::FromCp949(form_.goodsName));
+    regular_->setText(app::FromCp949(form_.regular));
+    remarks_->setText(app::FromCp949(form_.remarks));
 }
 
 void OrderTab::ShowPlaceLines() {
@@ -620,12 +624,7 @@ void OrderTab::RepeatOrder(const PastOrder& past) {
                          &repeatNotTaken_);
     originIsBase_ = false;
     restoring_ = true;
-    originEdit_->setText(app::FromCp949(form_.originText));
-    destinationEdit_->setText(app::FromCp949(form_.destinationText));
-    message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
-    goodsName_->setText(app::FromCp949(form_.goodsName));
-    regular_->setText(app::FromCp949(form_.regular));
-    remarks_->setText(app::FromCp949(form_.remarks));
+    ShowFormTexts();
     const QDate date =
         QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
     date_->setDate(date.isValid() ? date : QDate::currentDate());

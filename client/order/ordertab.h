@@ -103,6 +103,8 @@ class OrderTab final : public QWidget {
     void ShowReservationState();
     // The chosen places' names and addresses under the place edits and in their tooltips.
     void ShowPlaceLines();
+    // The form's texts into their edits (a restored draft, a repeated order).
+    void ShowFormTexts();
     void ScheduleDraftSave();
     // The typed texts into the form; false (after telling the user) when one cannot be sent.
     bool TakeTypedTexts(bool tell);
