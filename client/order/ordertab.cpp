@@ -205,7 +205,7 @@ void OrderTab::BuildScreen() {
     repeatNotice_->setWordWrap(true);
     repeatNotice_->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold;"));
     repeatNotice_->hide();
-    grid->addWidget(repeatNotice_, 4, 1, 1, 5);
+    grid->addWidget(repeatNotice_, 6, 1, 1, 5);
     outer->addLayout(grid);
 
     const QString captions[kRowCount] = {QStringLiteral("경로구분"), QStringLiteral("차량종류"),
