@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kBusyRetryMs = 10;
 constexpr int kBusyPatienceMs = 2000;
+// How often the UI thread takes the replies of a background run: often enough for a progress bar.
+constexpr int kCollectEveryMs = 30;
 
 }  // namespace
 
@@ -149,26 +152,29 @@ ServiceReply ServerConnection::Call(std::string_view method, std::uint16_t packe
 void ServerConnection::RunInBackground(BackgroundRun run, QObject* context) {
     LogInAgainIfCut();
     if (background_.joinable()) background_.join();
-    // The replies wait here for the UI thread, which takes all that came at each wake-up: a window busy
-    // for a moment is not woken once per reply while the run goes on.
+    // The replies wait here for the UI thread, which collects them every kCollectEveryMs while the run
+    // goes, and at once when it ends. Woken once per reply instead, the UI thread would take the processor
+    // from the run's thread between a reply and the next request, and every request would wait for it.
     struct Mailbox {
         std::mutex mutex;
         std::vector<std::pair<std::size_t, ServiceReply>> replies;
-        bool woken = false;
         bool finished = false;
+        bool delivered = false;
     };
     auto mailbox = std::make_shared<Mailbox>();
+    auto* collector = new QTimer(context);
     // Looked at on the UI thread, where the context is deleted: what comes for a context gone is dropped.
-    auto deliver = [this, target = QPointer<QObject>(context), each = std::move(run.each),
-                    finished = std::move(run.finished), mailbox] {
+    auto deliver = [this, target = QPointer<QObject>(context), collector = QPointer<QTimer>(collector),
+                    each = std::move(run.each), finished = std::move(run.finished), mailbox] {
         std::vector<std::pair<std::size_t, ServiceReply>> replies;
         bool last = false;
         {
             std::lock_guard lock(mailbox->mutex);
+            if (mailbox->delivered) return;
             replies.swap(mailbox->replies);
-            last = mailbox->finished;
-            mailbox->woken = false;
+            last = mailbox->delivered = mailbox->finished;
         }
+        if (last && collector) collector->deleteLater();
         for (auto& [i, result] : replies) {
             if (!target) return;
             if (result.errorNo != NET_ERR_BUSY) Observe(result.delivered);
@@ -178,14 +184,15 @@ void ServerConnection::RunInBackground(BackgroundRun run, QObject* context) {
         }
         if (last && target && finished) finished();
     };
+    QObject::connect(collector, &QTimer::timeout, collector, deliver);
+    collector->start(kCollectEveryMs);
     auto hand = [mailbox, deliver](std::optional<std::pair<std::size_t, ServiceReply>> reply) {
         std::lock_guard lock(mailbox->mutex);
-        if (reply)
+        if (reply) {
             mailbox->replies.push_back(std::move(*reply));
-        else
-            mailbox->finished = true;
-        if (mailbox->woken) return;
-        mailbox->woken = true;
+            return;
+        }
+        mailbox->finished = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
     };
     const NetHandle handle = handle_;
