@@ -38,4 +38,10 @@ ColumnMap MapColumns(const std::vector<std::string>& headers) {
     return map;
 }
 
+const std::string& CellOf(const std::vector<std::string>& cells, const ColumnMap& map, Column c) {
+    static const std::string empty;
+    const int i = map[c];
+    return i >= 0 && static_cast<std::size_t>(i) < cells.size() ? cells[static_cast<std::size_t>(i)] : empty;
+}
+
 }  // namespace batch

@@ -42,6 +42,9 @@ struct ColumnMap {
 
 ColumnMap MapColumns(const std::vector<std::string>& headers);
 
+// A row's cell of the column; empty when the file lacks the column or the row stops short of it.
+const std::string& CellOf(const std::vector<std::string>& cells, const ColumnMap& map, Column c);
+
 const char* HeaderName(Column c);
 
 }  // namespace batch

@@ -38,9 +38,7 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     path_ = path;
     sheet_ = std::move(*reading.sheet);
     columns_ = std::move(columns);
-    rows_.clear();
-    rows_.resize(sheet_.rows.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].cells = sheet_.rows[i].cells;
+    const std::size_t count = sheet_.rows.size();
     log_ = std::make_shared<ResultLog>(LogPathOf(path));
     searches_.clear();
     searchesDone_ = 0;
@@ -50,12 +48,12 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     // One search per distinct place text, however many rows name it. The searches start before the rows
     // are checked, which they do not depend on; only rows already sent need none.
     std::map<std::string, std::size_t> byText;
-    std::vector<std::pair<RowState, std::string>> sticky(rows_.size(), {RowState::Searching, {}});
+    std::vector<std::pair<RowState, std::string>> sticky(count, {RowState::Searching, {}});
     auto startSearches = [&] {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (sticky[i].first != RowState::Searching) continue;
             for (Column c : {Column::Origin, Column::Destination}) {
-                const auto text = PlaceTextOf(rows_[i].Cell(columns_, c));
+                const auto text = PlaceTextOf(CellOf(sheet_.rows[i].cells, columns_, c));
                 if (!text || !order::LongEnoughToSearch(*text)) continue;
                 if (byText.emplace(*text, searches_.size()).second) searches_.push_back({*text, {}});
             }
@@ -78,6 +76,9 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     // for the rows' keys.
     const bool maySendNone = columns_[Column::Result] < 0 && !std::filesystem::exists(log_->path());
     if (maySendNone) startSearches();
+    rows_.clear();
+    rows_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) rows_[i].cells = sheet_.rows[i].cells;
     AssignKeys(rows_);
     // What was sent from this file before stays as it was; so does what an imported results file says.
     const auto logged = log_->Load();

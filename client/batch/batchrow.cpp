@@ -20,8 +20,6 @@ using clients::client_field::kName;
 using clients::client_field::kPhone1;
 using order::Row;
 
-const std::string kEmpty;
-
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -154,8 +152,7 @@ RowState StickyStateOf(std::string_view text) {
 }
 
 const std::string& BatchRow::Cell(const ColumnMap& map, Column c) const {
-    const int i = map[c];
-    return i >= 0 && static_cast<std::size_t>(i) < cells.size() ? cells[static_cast<std::size_t>(i)] : kEmpty;
+    return CellOf(cells, map, c);
 }
 
 BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRecord& session,
