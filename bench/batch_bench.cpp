@@ -1,7 +1,10 @@
 // 일괄 접수 of 1,000 rows against the reference server: the check of the file (its place searches
 // included) and the sending of the ready rows through the real BatchImport, each beside a bare loop of
 // the same requests over the library on a connection of its own, in the same run; and the client's own
-// time per row (what the client spends beyond the requests).
+// time per row (what the client spends beyond the requests). Each client run is compared with the bare
+// loop run next to it, and the middle of those ratios counts.
+#include <sched.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,6 +41,7 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr double kTargetRatio = 0.9;
+constexpr int kCheckRounds = 7;
 
 class SilentBoxes final : public app::MessageBoxes {
   public:
@@ -77,6 +81,40 @@ double BareLoop(NetHandle handle, std::uint16_t code, const std::vector<std::str
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
+// Puts every thread of the process on the given processors; threads it starts later inherit them.
+bool PlaceProcess(pid_t pid, const cpu_set_t& cpus) {
+    std::error_code ec;
+    bool placed = true;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        placed = ::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof cpus, &cpus) == 0 &&
+                 placed;
+    return placed && !ec;
+}
+
+// The client's threads on one processor, the server's on the others. Where a thread runs decides how fast
+// it is woken when the server's disk write ends (on a virtual machine by as much as a third), and the
+// scheduler puts a new thread elsewhere than the main one; placed like this, the bare loop and the
+// client's run meet the same conditions.
+void SeparateClientFromServer(pid_t server) {
+    cpu_set_t all;
+    if (::sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 2) return;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) last = cpu;
+    cpu_set_t client, others = all;
+    CPU_ZERO(&client);
+    CPU_SET(last, &client);
+    CPU_CLR(last, &others);
+    if (PlaceProcess(::getpid(), client) && PlaceProcess(server, others))
+        std::printf("the client's threads on processor %d, the server's on the %d other(s)\n", last,
+                    CPU_COUNT(&others));
+}
+
+double Middle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Runs the event loop as the window does (sleeping between events) until every row has its state.
 bool WaitChecked(batch::BatchImport& import) {
     QEventLoop loop;
@@ -111,6 +149,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the reference server did not start\n");
         return 1;
     }
+    SeparateClientFromServer(server.pid());
     std::ofstream("Trovanex.ini", std::ios::trunc)
         << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << server.port() << "\r\n";
 
@@ -147,43 +186,55 @@ int main(int argc, char** argv) {
     std::ofstream(file, std::ios::binary) << batch::Encode(csv, batch::SheetEncoding::Cp949);
 
     // The check: reading, every row's names and the place searches, until every row has its state; beside
-    // the same searches in a bare loop. Three rounds each, in turn, the best of each counted: the server's
-    // caches warm up in the first.
+    // the same searches in a bare loop. A round of each first, not counted (the server's caches warm up),
+    // then rounds in pairs, who goes first taking turns; the server's pace drifts from one moment to the
+    // next, so each pair is compared on its own and the middle ratio counts.
     std::unique_ptr<batch::BatchImport> import;
-    std::vector<std::string> searches;
-    double preview = 1e9, bareSearches = 1e9;
-    int failures = 0;
-    for (int round = 0; round < 3; ++round) {
+    auto check = [&] {
         import = std::make_unique<batch::BatchImport>(connection, session, tables);
         QElapsedTimer clock;
         clock.start();
         if (!import->Open(file) || !WaitChecked(*import)) {
             std::fprintf(stderr, "the check did not finish: %s\n", import->error().c_str());
-            return 1;
+            std::exit(1);
         }
-        preview = std::min(preview, static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        searches.clear();
-        std::set<std::string> seen;
-        for (const auto& row : import->rows())
-            if (order::LongEnoughToSearch(row.destination.text) && seen.insert(row.destination.text).second)
-                searches.push_back(order::PoiRequest(row.destination.text));
-        bareSearches =
-            std::min(bareSearches, BareLoop(bare, protocol::packet::kPlaceSearch, searches, failures));
+        return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    };
+    check();
+    std::vector<std::string> searches;
+    std::set<std::string> seen;
+    for (const auto& row : import->rows())
+        if (order::LongEnoughToSearch(row.destination.text) && seen.insert(row.destination.text).second)
+            searches.push_back(order::PoiRequest(row.destination.text));
+    int failures = 0;
+    BareLoop(bare, protocol::packet::kPlaceSearch, searches, failures);
+    std::vector<double> checkTimes, bareCheckTimes, checkRatios;
+    for (int round = 0; round < kCheckRounds; ++round) {
+        double client = 0, bareTime = 0;
+        if (round % 2 == 0) client = check();
+        bareTime = BareLoop(bare, protocol::packet::kPlaceSearch, searches, failures);
+        if (round % 2 == 1) client = check();
+        checkTimes.push_back(client);
+        bareCheckTimes.push_back(bareTime);
+        checkRatios.push_back(bareTime / client);
     }
+    const double preview = Middle(checkTimes), bareSearches = Middle(bareCheckTimes);
     const std::size_t ready = import->SendableCount();
     std::printf("check: %d rows, %zu place searches, %zu ready, %zu to choose, %zu not found, %zu errors\n",
                 kRows, searches.size(), ready, import->Count(batch::RowState::Choose),
                 import->Count(batch::RowState::NotFound), import->Count(batch::RowState::Error));
-    std::printf("  client %.3f s; bare loop of the same searches %.3f s\n", preview, bareSearches);
+    std::printf("  client %.3f s; bare loop of the same searches %.3f s (middle of %d rounds)\n", preview,
+                bareSearches, kCheckRounds);
 
     // The sending of the ready rows, one at a time, beside the same order requests in a bare loop: in ten
-    // slices taken in turn (the server moves the orders already placed on in the background, so whoever
-    // went second would meet a busier server).
+    // slices, who goes first taking turns (the server moves the orders already placed on in the
+    // background, so whoever went second would meet a busier server), each pair compared on its own.
     std::vector<std::size_t> sendable;
     for (std::size_t i = 0; i < import->rows().size(); ++i)
         if (import->rows()[i].Sendable()) sendable.push_back(i);
     constexpr std::size_t kSlices = 10;
     double sending = 0, bareOrders = 0;
+    std::vector<double> sendRatios;
     for (std::size_t slice = 0; slice < kSlices; ++slice) {
         const std::size_t from = sendable.size() * slice / kSlices,
                           to = sendable.size() * (slice + 1) / kSlices;
@@ -193,6 +244,7 @@ int main(int argc, char** argv) {
             import->SetExcluded(sendable[k], !in);
             if (in) orders.push_back(order::OrderRequest(import->rows()[sendable[k]].form, session, tables));
         }
+        double clientTime = 0;
         auto client = [&] {
             QElapsedTimer clock;
             clock.start();
@@ -200,20 +252,23 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the sending did not finish\n");
                 std::exit(1);
             }
-            sending += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            clientTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         };
         if (slice % 2 == 0) client();
-        bareOrders += BareLoop(bare, protocol::packet::kOrder, orders, failures);
+        const double bareTime = BareLoop(bare, protocol::packet::kOrder, orders, failures);
         if (failures) std::fprintf(stderr, "bare loop: %d orders refused\n", failures);
         if (slice % 2 == 1) client();
+        sending += clientTime;
+        bareOrders += bareTime;
+        sendRatios.push_back(bareTime / clientTime);
     }
     const std::size_t accepted = import->Count(batch::RowState::Accepted);
     std::printf("send: %zu orders, %zu accepted, %zu refused\n", sendable.size(), accepted,
                 import->Count(batch::RowState::Refused));
-    std::printf("  client %.3f s; bare loop of the same orders %.3f s\n", sending, bareOrders);
+    std::printf("  client %.3f s; bare loop of the same orders %.3f s (in all)\n", sending, bareOrders);
 
-    const double previewRatio = bareSearches / preview;
-    const double sendRatio = bareOrders / sending;
+    const double previewRatio = Middle(checkRatios);
+    const double sendRatio = Middle(sendRatios);
     const double perOrder = static_cast<double>(std::max<std::size_t>(sendable.size(), 1));
     std::printf("client's own time per row: check %.1f us, send %.1f us\n",
                 std::max(0.0, preview - bareSearches) / kRows * 1e6,
