@@ -1,10 +1,14 @@
 #include "batch/xlsxsheet.h"
 
+#include <QXmlStreamReader>
 #include <charconv>
 #include <map>
 #include <memory>
+#include <optional>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 #include <stdexcept>
 #include <vector>
 
@@ -163,7 +167,7 @@ class Factory final : public iface::import_factory {
                    : nullptr;
     }
     void finalize() override {}
-    const Cells* FirstSheet() const { return sheets_.empty() ? nullptr : &sheets_.front()->cells; }
+    Cells* FirstSheet() { return sheets_.empty() ? nullptr : &sheets_.front()->cells; }
 
   private:
     SharedStrings strings_;
@@ -171,6 +175,113 @@ class Factory final : public iface::import_factory {
     std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<std::string> names_;
 };
+
+// Text stored in the cell itself (t="inlineStr", as many programs that export a sheet write it) is
+// passed over by liborcus, which reads only the shared-string table: it is read here, from the sheet's own
+// XML, into the cells liborcus left empty.
+namespace inline_text {
+
+constexpr QLatin1String kMain("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+constexpr QLatin1String kRelationships("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+constexpr QLatin1String kPackageRelationships("http://schemas.openxmlformats.org/package/2006/relationships");
+
+std::optional<QByteArray> Entry(const orcus::zip_archive& zip, const std::string& name) {
+    std::vector<unsigned char> bytes;
+    if (!zip.read_file_entry(name, bytes)) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The archive's name of the workbook's first sheet: the one liborcus hands over first.
+std::optional<std::string> FirstSheetEntry(const orcus::zip_archive& zip) {
+    const auto workbook = Entry(zip, "xl/workbook.xml");
+    const auto relations = Entry(zip, "xl/_rels/workbook.xml.rels");
+    if (!workbook || !relations) return std::nullopt;
+    QString id;
+    for (QXmlStreamReader xml(*workbook); id.isEmpty() && !xml.atEnd(); xml.readNext())
+        if (xml.isStartElement() && xml.namespaceUri() == kMain && xml.name() == u"sheet")
+            id = xml.attributes().value(kRelationships, QLatin1String("id")).toString();
+    if (id.isEmpty()) return std::nullopt;
+    for (QXmlStreamReader xml(*relations); !xml.atEnd(); xml.readNext()) {
+        if (!xml.isStartElement() || xml.namespaceUri() != kPackageRelationships ||
+            xml.name() != u"Relationship" || xml.attributes().value(QLatin1String("Id")) != id)
+            continue;
+        const QString target = xml.attributes().value(QLatin1String("Target")).toString();
+        return (target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target).toStdString();
+    }
+    return std::nullopt;
+}
+
+// "B7" as 0-based row and column; nullopt when it is not a cell reference.
+std::optional<std::pair<row_t, col_t>> CellAt(QStringView ref) {
+    col_t col = 0;
+    row_t row = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i)
+        col = col * 26 + (ref[i].unicode() - u'A' + 1);
+    const qsizetype digits = i;
+    for (; i < ref.size() && ref[i] >= u'0' && ref[i] <= u'9'; ++i)
+        row = row * 10 + (ref[i].unicode() - u'0');
+    if (col == 0 || row == 0 || digits == 0 || i != ref.size()) return std::nullopt;
+    return std::make_pair(row - 1, col - 1);
+}
+
+// The text of an <is> element: its <t>, or its runs' <t>s in turn; phonetic guides (<rPh>) are not text.
+std::string InlineText(QXmlStreamReader& xml) {
+    std::string text;
+    int phonetic = 0;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (xml.name() == u"rPh") ++phonetic;
+                if (xml.name() == u"t" && phonetic == 0) {
+                    text += xml.readElementText().toStdString();
+                    --depth;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                if (xml.name() == u"rPh") --phonetic;
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
+void Read(const std::string& path, Cells& cells) {
+    orcus::zip_archive_stream_fd stream(path.c_str());
+    orcus::zip_archive zip(&stream);
+    zip.load();
+    const auto entry = FirstSheetEntry(zip);
+    const auto sheet = entry ? Entry(zip, *entry) : std::nullopt;
+    if (!sheet) return;
+    row_t row = -1;
+    col_t col = -1;
+    bool inlineCell = false;
+    for (QXmlStreamReader xml(*sheet); !xml.atEnd(); xml.readNext()) {
+        if (!xml.isStartElement() || xml.namespaceUri() != kMain) continue;
+        const auto attributes = xml.attributes();
+        if (xml.name() == u"row") {
+            bool ok = false;
+            const int r = attributes.value(QLatin1String("r")).toInt(&ok);
+            row = ok && r > 0 ? r - 1 : row + 1;
+            col = -1;
+        } else if (xml.name() == u"c") {
+            const auto at = CellAt(attributes.value(QLatin1String("r")));
+            col = at ? at->second : col + 1;
+            if (at) row = at->first;
+            inlineCell = attributes.value(QLatin1String("t")) == u"inlineStr";
+        } else if (xml.name() == u"is" && inlineCell && row >= 0 && col >= 0) {
+            std::string text = InlineText(xml);
+            auto& cell = cells[row][col];
+            if (cell.empty()) cell = std::move(text);
+        }
+    }
+}
+
+}  // namespace inline_text
 
 bool Blank(const std::vector<std::string>& cells) {
     for (const auto& c : cells)
@@ -190,6 +301,7 @@ SheetReading ReadXlsxSheet(const std::string& path) {
     try {
         orcus::orcus_xlsx filter(&factory);
         filter.read_file(path);
+        if (Cells* first = factory.FirstSheet()) inline_text::Read(path, *first);
     } catch (const std::exception&) {
         reading.error = "엑셀 파일을 읽지 못했습니다. 파일이 손상되었거나 .xlsx 형식이 아닙니다.";
         return reading;

@@ -108,6 +108,16 @@ TEST(XlsxSheet, FirstSheetIsReadThroughTheSpreadsheetReader) {
     EXPECT_EQ(reading.sheet->rows[1].number, 5);
     EXPECT_EQ(reading.sheet->rows[1].cells[0], "서초동");
 
+    // Text kept in the cells themselves, plain or in runs, reads the same.
+    const auto inlined = TempFile("inline.xlsx");
+    ASSERT_TRUE(batchtest::WriteXlsx(inlined.string(), {{"도착지", "물품명"}, {"서초동", "서류| 봉투"}},
+                                     batchtest::XlsxText::Inline));
+    const SheetReading inlineReading = ReadOrderSheet(inlined.string());
+    ASSERT_TRUE(inlineReading.sheet) << inlineReading.error;
+    EXPECT_EQ(inlineReading.sheet->headers, (std::vector<std::string>{"도착지", "물품명"}));
+    ASSERT_EQ(inlineReading.sheet->rows.size(), 1u);
+    EXPECT_EQ(inlineReading.sheet->rows[0].cells, (std::vector<std::string>{"서초동", "서류 봉투"}));
+
     // A damaged archive is refused with a reason, not a crash.
     const auto broken = TempFile("broken.xlsx");
     WriteFile(broken, "PK\x03\x04 not really a zip");

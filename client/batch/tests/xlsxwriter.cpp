@@ -102,9 +102,21 @@ std::string ColumnName(std::size_t c) {
     return name;
 }
 
+// One <t> for plain text; a run per '|'-separated part otherwise.
+std::string InlineRuns(const std::string& v) {
+    if (v.find('|') == std::string::npos) return "<t>" + Escaped(v) + "</t>";
+    std::string runs;
+    for (std::size_t from = 0;;) {
+        const auto bar = v.find('|', from);
+        runs += "<r><t xml:space=\"preserve\">" + Escaped(v.substr(from, bar - from)) + "</t></r>";
+        if (bar == std::string::npos) return runs;
+        from = bar + 1;
+    }
+}
+
 }  // namespace
 
-bool WriteXlsx(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
+bool WriteXlsx(const std::string& path, const std::vector<std::vector<std::string>>& rows, XlsxText form) {
     std::string sheet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
@@ -118,6 +130,8 @@ bool WriteXlsx(const std::string& path, const std::vector<std::vector<std::strin
             const std::string ref = ColumnName(c) + rowNumber;
             if (IsNumber(v))
                 sheet += "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
+            else if (form == XlsxText::Inline)
+                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is>" + InlineRuns(v) + "</is></c>";
             else {
                 sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(strings.size()) + "</v></c>";
                 strings.push_back(v);
