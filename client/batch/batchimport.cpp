@@ -1,5 +1,6 @@
 #include "batch/batchimport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,9 +103,21 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         // A row that can never go out as it is takes no place either.
         if (rows_[i].Settled() || !rows_[i].error.empty()) continue;
+        const auto earlier = logged.find(rows_[i].key);
         for (bool origin : {true, false}) {
             RowPlace& place = origin ? rows_[i].origin : rows_[i].destination;
             if (place.state != PlaceState::Searching) continue;
+            // The place the user chose for this very row before stays chosen.
+            if (earlier != logged.end()) {
+                const auto& chosen = origin ? earlier->second.origin : earlier->second.destination;
+                if (chosen.size() == order::kPoiFields) {
+                    order::PoiRecord record;
+                    record.state = 0;
+                    std::copy(chosen.begin(), chosen.end(), record.fields.begin());
+                    batch::ChoosePlace(rows_[i], origin, record);
+                    continue;
+                }
+            }
             const auto it = byText.find(place.text);
             if (it == byText.end())
                 TakeSearchResult(rows_[i], origin, {});
@@ -151,6 +164,8 @@ void BatchImport::SetExcluded(std::size_t row, bool excluded) {
 void BatchImport::ChoosePlace(std::size_t row, bool origin, const order::PoiRecord& place) {
     if (row >= rows_.size() || rows_[row].Settled() || phase_ == Phase::Sending) return;
     batch::ChoosePlace(rows_[row], origin, place);
+    // Kept for the next opening of the file; a choice that cannot be kept is only asked for again then.
+    log_->AppendChoice(rows_[row].key, origin, {place.fields.begin(), place.fields.end()});
     emit rowsChanged();
 }
 

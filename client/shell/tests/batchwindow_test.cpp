@@ -1,7 +1,7 @@
 // 일괄 접수 against a scripted server: a mixed file in every encoding checked before anything is sent,
 // only ready rows sent, each ending with the server's answer, a lost reply never sent again (not even
-// after the file is opened again or its results imported), a cancel between rows, and the window's
-// names and refusals.
+// after the file is opened again or its results imported), a place the user chose kept for its row, a
+// cancel between rows, and the window's names and refusals.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -252,6 +252,38 @@ TEST_F(BatchWindowTest, ALostReplyIsToBeCheckedAndNeverSentAgain) {
               (std::vector<std::pair<int, std::string>>{{2, "접수됨"}, {3, "확인 필요"}, {4, "접수됨"}}));
     EXPECT_FALSE(again.StartSending());
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 3u);
+}
+
+TEST_F(BatchWindowTest, APlaceTheUserChoseIsKeptForThatRowWhenTheFileIsOpenedAgain) {
+    StartServer();
+    std::vector<std::vector<std::string>> rows = {{"도착지", "물품명"}, {"역삼", "서류"}, {"역삼", "박스"}};
+    const std::string file = WriteCsv("orders.csv", rows, SheetEncoding::Utf8);
+    {
+        BatchImport import(server_, session_, tables_);
+        ASSERT_TRUE(import.Open(file));
+        ASSERT_TRUE(Checked(import));
+        ASSERT_EQ(import.rows()[0].destination.candidates.size(), 2u);
+        import.ChoosePlace(0, false, import.rows()[0].destination.candidates[1]);
+        EXPECT_EQ(States(import), (std::vector<std::pair<int, std::string>>{{2, "준비"}, {3, "선택 필요"}}));
+    }
+    {
+        BatchImport import(server_, session_, tables_);
+        ASSERT_TRUE(import.Open(file));
+        ASSERT_TRUE(Checked(import));
+        EXPECT_EQ(States(import), (std::vector<std::pair<int, std::string>>{{2, "준비"}, {3, "선택 필요"}}));
+        ASSERT_TRUE(import.StartSending());
+        ASSERT_TRUE(Sent(import));
+        ASSERT_EQ(Sent(protocol::frametype::kOrder).size(), 1u);
+        EXPECT_EQ(Field(Sent(protocol::frametype::kOrder)[0].body, 19), "P402");
+    }
+    // A row changed in the file is another row: its place is asked for again.
+    rows[2][1] = "꽃";
+    rows.push_back({"역삼", "서류"});
+    BatchImport changed(server_, session_, tables_);
+    ASSERT_TRUE(changed.Open(WriteCsv("orders.csv", rows, SheetEncoding::Utf8)));
+    ASSERT_TRUE(Checked(changed));
+    EXPECT_EQ(States(changed),
+              (std::vector<std::pair<int, std::string>>{{2, "접수됨"}, {3, "선택 필요"}, {4, "선택 필요"}}));
 }
 
 TEST_F(BatchWindowTest, CancelStopsBetweenRows) {
