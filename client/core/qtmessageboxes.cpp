@@ -1,12 +1,22 @@
 #include "core/qtmessageboxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace app {
 namespace {
 
 constexpr int kLongestUnbrokenRun = 32;
+// Texts longer than this (a failed request's whole text) scroll inside the box, which never grows past
+// this share of the screen's height nor kScrollingWidth in width.
+constexpr int kScrollFrom = 600;
+constexpr double kScreenShare = 0.6;
+constexpr int kScrollingWidth = 560;
 
 // A box wraps its text only where a line may break: a request text (fields joined by 0x01, no blank)
 // would run off the box's edge. A zero-width space after every so many characters of a long run lets it
@@ -24,6 +34,31 @@ QString WithBreaks(const QString& text) {
         }
     }
     return out;
+}
+
+// Moves the box's text into a scroll area in its place, so that the buttons stay on the screen.
+void ScrollText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const int index = grid && label ? grid->indexOf(label) : -1;
+    if (index < 0) return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setAccessibleName(QStringLiteral("메시지 내용"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(label);
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int height = screen ? static_cast<int>(screen->availableGeometry().height() * kScreenShare) : 400;
+    // The box turns wrapping off and on again as it measures itself; it ends on, the text being wide.
+    label->setWordWrap(true);
+    scroll->setFixedWidth(kScrollingWidth);
+    const int textWidth = kScrollingWidth - scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setFixedHeight(std::min(height, label->heightForWidth(textWidth)));
+    grid->addWidget(scroll, row, column, rows, columns);
 }
 
 }  // namespace
@@ -70,6 +105,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(const QString& text, BoxIcon 
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             label->setAccessibleName(shown);
     }
+    if (shown.size() > kScrollFrom) ScrollText(*box);
     if (buttons == BoxButtons::YesNo) box->setDefaultButton(QMessageBox::Yes);
     return box;
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 #include "core/qtmessageboxes.h"
 #include "core/servicereply.h"
@@ -85,7 +86,7 @@ TEST(QtMessageBoxes, ShowServerTextsAsPlainText) {
 
 TEST(QtMessageBoxes, ATransportFailureSaysWhatHappenedFirstAndWrapsALongRequestInsideTheScreen) {
     std::string request;
-    for (int i = 0; request.size() < 2000; ++i)
+    for (int i = 0; request.size() < 6000; ++i)
         request += "F" + std::to_string(i) + "-ABCDEFGHIJKLMNOPQRSTUVWXYZ\x01";
     const QString errorLine = QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder ") +
                               QString::fromLatin1(request) + QLatin1Char('\n');
@@ -99,6 +100,16 @@ TEST(QtMessageBoxes, ATransportFailureSaysWhatHappenedFirstAndWrapsALongRequestI
     QApplication::processEvents();
     EXPECT_LE(box->sizeHint().width(), 1280);
     EXPECT_LE(box->width(), std::min(box->screen()->availableGeometry().width(), 1280));
+    // However long the request, the box fits the screen with its button: the text scrolls inside it.
+    EXPECT_LE(box->frameGeometry().height(), box->screen()->availableGeometry().height());
+    const QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
+    EXPECT_NE(box->findChild<QScrollArea*>(), nullptr);
+    EXPECT_EQ(
+        boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->findChild<QScrollArea*>(),
+        nullptr)
+        << "a short text stays in the box as it always was";
     const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "no line is cut at the box's edge";
