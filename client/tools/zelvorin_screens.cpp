@@ -29,13 +29,13 @@
 #include "history/pastorderrow.h"
 #include "lists/reportview.h"
 #include "order/buttongrouprow.h"
-#include "order/cliententrydialog.h"
-#include "order/ordertab.h"
 #include "order/cargooptionspopup.h"
 #include "order/choicepopup.h"
-#include "order/timepickerpopup.h"
+#include "order/cliententrydialog.h"
+#include "order/ordertab.h"
 #include "order/placesearchdialog.h"
 #include "order/terminalpickupdialog.h"
+#include "order/timepickerpopup.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 #include "shell/clientapplication.h"
@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
     // basic-data failure pair, with their texts as the library and the main window give them.
     {
         app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        // An order whose 전달사항 runs long: the failure box carries the whole request, and scrolls.
+        std::string longOrder = "1\x01" + platform::Cp949("데모상사") + "\x01";
+        for (int line = 1; line <= 60; ++line)
+            longOrder += platform::Cp949("전달사항 " + std::to_string(line) +
+                                         "번째 줄입니다. 정문 경비실에 맡겨 주세요. ");
+        longOrder += "\x01" + platform::Cp949("서류") + "\x01";
         const struct {
             const char* file;
             QString text;
@@ -142,6 +148,9 @@ int main(int argc, char** argv) {
             {"box-basicdata-error.png",
              app::TransportErrorText(app::kBasicDataMethod, protocol::packet::kBasicData,
                                      app::BasicData::RequestText(app::BasicTable::GoodsType, "10001")),
+             app::BoxIcon::Error},
+            {"box-order-failure-long.png",
+             app::TransportErrorText(order::kOrderMethod, protocol::packet::kOrder, longOrder),
              app::BoxIcon::Error},
             {"box-basicdata-restart.png",
              QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요"),
