@@ -43,11 +43,11 @@ constexpr int kRows = 1000;
 constexpr double kTargetRatio = 0.9;
 constexpr int kCheckRounds = 7;
 
-class SilentBoxes final : public app::MessageBoxes {
+class SilentBoxes final : public core::MessageBoxes {
   public:
-    app::BoxAnswer Show(const QString& text, app::BoxIcon, app::BoxButtons buttons) override {
+    core::BoxAnswer Show(const QString& text, core::BoxIcon, core::BoxButtons buttons) override {
         std::fprintf(stderr, "box: %s\n", text.toStdString().c_str());
-        return buttons == app::BoxButtons::YesNo ? app::BoxAnswer::Yes : app::BoxAnswer::Ok;
+        return buttons == core::BoxButtons::YesNo ? core::BoxAnswer::Yes : core::BoxAnswer::Ok;
     }
 };
 
@@ -154,16 +154,17 @@ int main(int argc, char** argv) {
         << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << server.port() << "\r\n";
 
     SilentBoxes boxes;
-    app::ServerConnection connection(boxes);
+    core::ServerConnection connection(boxes);
     LoginInfo login{};
     SessionRecord session{};
     std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
     std::snprintf(login.loginId, sizeof login.loginId, "demo");
     std::snprintf(login.password, sizeof login.password, "demo1234");
     std::snprintf(session.fields[1], sizeof session.fields[1], "1000");
-    app::BasicData tables;
+    core::BasicData tables;
     if (!connection.Connect(login, session) ||
-        !tables.Load(connection, std::string(app::SessionField(session, app::session_field::kAccountKey)))) {
+        !tables.Load(connection,
+                     std::string(core::SessionField(session, core::session_field::kAccountKey)))) {
         std::fprintf(stderr, "login or code tables failed\n");
         return 1;
     }

@@ -206,9 +206,11 @@ double RawTransferAndParse(int port, std::size_t& rows) {
     return seconds;
 }
 
-class NoBoxes final : public app::MessageBoxes {
+class NoBoxes final : public core::MessageBoxes {
   public:
-    app::BoxAnswer Show(const QString&, app::BoxIcon, app::BoxButtons) override { return app::BoxAnswer::Ok; }
+    core::BoxAnswer Show(const QString&, core::BoxIcon, core::BoxButtons) override {
+        return core::BoxAnswer::Ok;
+    }
 };
 
 struct Figures {
@@ -271,7 +273,7 @@ int main(int argc, char** argv) {
             << "[CONNECT]\r\nIP=127.0.0.1\r\nPORT=" << peer.port() << "\r\n";
 
         NoBoxes boxes;
-        app::ServerConnection server(boxes);
+        core::ServerConnection server(boxes);
         LoginInfo login{};
         std::snprintf(login.version, sizeof login.version, "%s", NET_CLIENT_VERSION);
         std::snprintf(login.loginId, sizeof login.loginId, "bench");
@@ -282,9 +284,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "login failed\n");
             return 1;
         }
-        app::BasicData tables;
-        const app::AppFonts fonts = app::MakeAppFonts();
-        app::AppContext context{login, session, tables, boxes, server, fonts, work.string() + "/"};
+        core::BasicData tables;
+        const core::AppFonts fonts = core::MakeAppFonts();
+        core::AppContext context{login, session, tables, boxes, server, fonts, work.string() + "/"};
 
         std::printf("\nhistory %s:\n", orders[order]);
         for (int run = 0; run < 3; ++run) {

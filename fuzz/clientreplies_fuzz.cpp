@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.Rebuild(lists::SortState{});
 
     // The fee reply.
-    app::ServiceReply reply;
+    core::ServiceReply reply;
     reply.delivered = true;
     reply.status = 'S';
     reply.rows = protocol::ParseRowList(text);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the file held, what the checks let through could be sent: no separator in any text.
         order::OrderForm fresh;
         fresh.reservationDate = "2026-01-01";
-        const app::BasicData tables;
+        const core::BasicData tables;
         order::CheckRestoredDraft(*form, fresh, tables);
         // Only the terminal pickup details (the last field) join their parts with 0x02.
         const auto fields = order::OrderRequestFields(*form, SessionRecord{}, tables);

@@ -11,7 +11,7 @@ namespace account {
 using namespace clients::client_field;
 
 AccountValues LoadValues(const SessionRecord& session) {
-    auto s = [&](int n) { return std::string(app::SessionField(session, n)); };
+    auto s = [&](int n) { return std::string(core::SessionField(session, n)); };
     AccountValues v;
     v.password = s(5);
     v.company = s(6);
@@ -33,14 +33,14 @@ AccountValues LoadValues(const SessionRecord& session) {
     return v;
 }
 
-int BankIndex(const app::CodeTable& banks, const std::string& code) {
+int BankIndex(const core::CodeTable& banks, const std::string& code) {
     int index = 0;
     for (std::size_t i = 0; i < banks.size(); ++i)
         if (banks[i].code == code) index = static_cast<int>(i) + 1;
     return index;
 }
 
-std::string BankCodeToSend(const app::CodeTable& banks, std::optional<int> chosen,
+std::string BankCodeToSend(const core::CodeTable& banks, std::optional<int> chosen,
                            std::string_view sessionCode) {
     if (!chosen) return std::string(sessionCode);
     if (*chosen <= 0 || static_cast<std::size_t>(*chosen) > banks.size()) return {};
@@ -70,7 +70,7 @@ std::string ConfirmationText(const AccountValues& v) {
 
 std::vector<std::string> UpdateRequestFields(const SessionRecord& session, const AccountValues& v,
                                              const clients::ClientEntry& place) {
-    auto s = [&](int n) { return std::string(app::SessionField(session, n)); };
+    auto s = [&](int n) { return std::string(core::SessionField(session, n)); };
     std::vector<std::string> f = {s(1),   s(2),    s(3),        s(4),  v.password, v.company, v.department,
                                   v.user, v.phone, v.extension, v.fax, v.mobile,   v.email};
     if (place.IsSet()) {
@@ -95,11 +95,11 @@ std::string UpdateRequest(const SessionRecord& session, const AccountValues& v,
 }
 
 void WriteBack(SessionRecord& session, const std::vector<std::string>& f, bool placeChosen) {
-    for (int n = 5; n <= 12; ++n) app::SetSessionField(session, n, f[static_cast<std::size_t>(n - 1)]);
-    app::SetSessionField(session, 14, f[12]);
+    for (int n = 5; n <= 12; ++n) core::SetSessionField(session, n, f[static_cast<std::size_t>(n - 1)]);
+    core::SetSessionField(session, 14, f[12]);
     if (placeChosen)
-        for (int n = 15; n <= 21; ++n) app::SetSessionField(session, n, f[static_cast<std::size_t>(n - 2)]);
-    for (int n = 22; n <= 28; ++n) app::SetSessionField(session, n, f[static_cast<std::size_t>(n - 2)]);
+        for (int n = 15; n <= 21; ++n) core::SetSessionField(session, n, f[static_cast<std::size_t>(n - 2)]);
+    for (int n = 22; n <= 28; ++n) core::SetSessionField(session, n, f[static_cast<std::size_t>(n - 2)]);
 }
 
 }  // namespace account

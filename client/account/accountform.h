@@ -43,11 +43,11 @@ AccountValues LoadValues(const SessionRecord& session);
 
 // The list position of the session's bank in a list that starts with "(선택안함)": the last bank whose
 // code matches, else 0.
-int BankIndex(const app::CodeTable& banks, const std::string& code);
+int BankIndex(const core::CodeTable& banks, const std::string& code);
 // The bank code the update sends: the session's own unless the user chose an entry of the list (its
 // position, 0 for "(선택안함)"). A table that did not load, or that lacks the session's bank, shows
 // "(선택안함)" although nobody chose it; sending an empty code then would wipe the stored bank.
-std::string BankCodeToSend(const app::CodeTable& banks, std::optional<int> chosen,
+std::string BankCodeToSend(const core::CodeTable& banks, std::optional<int> chosen,
                            std::string_view sessionCode);
 // Rows the bank drop-down shows: min(banks + 1, 10).
 int BankRows(std::size_t banks);

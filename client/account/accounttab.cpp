@@ -55,8 +55,8 @@ std::optional<QString> AskPasswordAgain(QWidget* parent) {
     return edit->text();
 }
 
-AccountTab::AccountTab(app::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-    setFont(app::DialogFont());
+AccountTab::AccountTab(core::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setFont(core::DialogFont());
     askPasswordAgain = [this] { return AskPasswordAgain(window()); };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -66,7 +66,7 @@ AccountTab::AccountTab(app::AppContext& context, QWidget* parent) : QWidget(pare
         e->setAccessibleName(label);
         e->setFixedHeight(22);
         e->setReadOnly(!editable);
-        e->setValidator(new app::Cp949LengthValidator(kMaxFieldBytes, e));
+        e->setValidator(new core::Cp949LengthValidator(kMaxFieldBytes, e));
         auto* caption = new QLabel(label, this);
         caption->setBuddy(e);
         grid->addWidget(caption, row, column * 2);
@@ -148,7 +148,7 @@ AccountTab::AccountTab(app::AppContext& context, QWidget* parent) : QWidget(pare
 
     // "(선택안함)" first, then the banks in table order.
     bank_->addItem(QStringLiteral("(선택안함)"));
-    for (const auto& b : context_.tables.BankTable()) bank_->addItem(app::FromCp949(b.name));
+    for (const auto& b : context_.tables.BankTable()) bank_->addItem(core::FromCp949(b.name));
     bank_->setMaxVisibleItems(BankRows(context_.tables.BankTable().size()));
 
     // Only a choice of the user's own counts; the list showing "(선택안함)" for a bank it lacks does not.
@@ -166,7 +166,7 @@ QLineEdit* AccountTab::edit(const QString& label) const {
 }
 
 void AccountTab::Show(const QString& label, std::string_view bytes) {
-    QString text = app::FromCp949(bytes);
+    QString text = core::FromCp949(bytes);
     if (label == QStringLiteral("주소") || label == QStringLiteral("메모")) {
         text = NoCr(text);
         (label == QStringLiteral("주소") ? address_ : memo_)->setPlainText(text);
@@ -179,7 +179,7 @@ void AccountTab::Show(const QString& label, std::string_view bytes) {
 void AccountTab::Load() {
     const SessionRecord& s = context_.session;
     auto set = [&](const char* label, int field) {
-        Show(QString::fromUtf8(label), app::SessionField(s, field));
+        Show(QString::fromUtf8(label), core::SessionField(s, field));
     };
     set("고객번호", 3);
     set("지점코드", 2);
@@ -199,11 +199,11 @@ void AccountTab::Load() {
     set("예금주", 26);
     set("주소", 22);
     set("메모", 23);
-    bank_->setCurrentIndex(BankIndex(context_.tables.BankTable(), std::string(app::SessionField(s, 24))));
+    bank_->setCurrentIndex(BankIndex(context_.tables.BankTable(), std::string(core::SessionField(s, 24))));
     bankChosen_.reset();
     // Both ways: a box the user ticked and then cancelled must not go out as "Y".
-    dispatchSms_->setChecked(app::SessionField(s, 27) == "Y");
-    adSms_->setChecked(app::SessionField(s, 28) == "Y");
+    dispatchSms_->setChecked(core::SessionField(s, 27) == "Y");
+    adSms_->setChecked(core::SessionField(s, 28) == "Y");
 }
 
 void AccountTab::OnCancel() {
@@ -216,7 +216,7 @@ void AccountTab::PickBasePlace(const QString& text) {
         place_.position = 0;
     Show(QStringLiteral("기준동"), place_.IsSet()
                                        ? std::string_view(place_[clients::client_field::kDisplayName])
-                                       : app::SessionField(context_.session, 21));
+                                       : core::SessionField(context_.session, 21));
 }
 
 std::optional<AccountValues> AccountTab::Read() {
@@ -228,14 +228,14 @@ std::optional<AccountValues> AccountTab::Read() {
             into = it->second.second;
             return true;
         }
-        auto bytes = app::TypedToCp949(lines ? CrLf(text) : text, label, context_.boxes);
+        auto bytes = core::TypedToCp949(lines ? CrLf(text) : text, label, context_.boxes);
         if (!bytes) return false;
         if (bytes->size() > kMaxFieldBytes) {
             context_.boxes.Tell(QStringLiteral("%1에는 %2바이트(한글 %3자)까지 입력할 수 있습니다.")
                                     .arg(label)
                                     .arg(kMaxFieldBytes)
                                     .arg(kMaxFieldBytes / 2),
-                                app::BoxIcon::Warning);
+                                core::BoxIcon::Warning);
             return false;
         }
         into = *bytes;
@@ -253,7 +253,7 @@ std::optional<AccountValues> AccountTab::Read() {
     if (!take(QStringLiteral("주소"), address_->toPlainText(), v.address, true)) return std::nullopt;
     if (!take(QStringLiteral("메모"), memo_->toPlainText(), v.memo, true)) return std::nullopt;
     v.bankCode =
-        BankCodeToSend(context_.tables.BankTable(), bankChosen_, app::SessionField(context_.session, 24));
+        BankCodeToSend(context_.tables.BankTable(), bankChosen_, core::SessionField(context_.session, 24));
     v.dispatchSms = dispatchSms_->isChecked();
     v.adSms = adSms_->isChecked();
     return v;
@@ -263,30 +263,30 @@ void AccountTab::SaveAccount() {
     const auto values = Read();
     if (!values) return;
     // A changed password is asked for twice before anything is sent: a typing slip would lock the user out.
-    if (values->password != app::SessionField(context_.session, 5)) {
+    if (values->password != core::SessionField(context_.session, 5)) {
         const auto again = askPasswordAgain ? askPasswordAgain() : std::nullopt;
         if (!again) return;
-        if (app::ToCp949(*again) != values->password) {
+        if (core::ToCp949(*again) != values->password) {
             context_.boxes.Tell(QStringLiteral("비밀번호가 일치하지 않습니다.\n다시 입력하세요."),
-                                app::BoxIcon::Warning);
+                                core::BoxIcon::Warning);
             return;
         }
     }
-    if (!context_.boxes.AskYesNo(app::FromCp949(ConfirmationText(*values)), app::BoxIcon::Information))
+    if (!context_.boxes.AskYesNo(core::FromCp949(ConfirmationText(*values)), core::BoxIcon::Information))
         return;
     const auto fields = UpdateRequestFields(context_.session, *values, place_);
-    const app::ServiceReply reply =
+    const core::ServiceReply reply =
         context_.service.Call(kUpdateMethod, protocol::packet::kAccount, protocol::BuildRequest(fields),
-                              app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);
+                              core::FailureReport::ErrorWithRequest, core::BoxIcon::Error);
     if (!reply.delivered) return;
     if (reply.status != 'S') {
         QString text = QStringLiteral("사용자 정보를 업데이트하지 못했습니다!!!");
-        const QString reason = app::RefusalReason(reply);
+        const QString reason = core::RefusalReason(reply);
         if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
-        context_.boxes.Tell(text, app::BoxIcon::Error);
+        context_.boxes.Tell(text, core::BoxIcon::Error);
         return;
     }
-    context_.boxes.Tell(QStringLiteral("사용자 정보를 업데이트하였습니다!!!"), app::BoxIcon::Information);
+    context_.boxes.Tell(QStringLiteral("사용자 정보를 업데이트하였습니다!!!"), core::BoxIcon::Information);
     WriteBack(context_.session, fields, place_.IsSet());
 }
 

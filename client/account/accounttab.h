@@ -22,7 +22,7 @@ namespace account {
 class AccountTab final : public QWidget {
     Q_OBJECT
   public:
-    AccountTab(app::AppContext& context, QWidget* parent);
+    AccountTab(core::AppContext& context, QWidget* parent);
 
     // "확인": confirm and send.
     void SaveAccount();
@@ -52,7 +52,7 @@ class AccountTab final : public QWidget {
     // The edits as CP949; nullopt after telling the user which field holds what cannot be sent.
     std::optional<AccountValues> Read();
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     std::map<QString, QLineEdit*> edits_;
     QPlainTextEdit* address_;
     QPlainTextEdit* memo_;

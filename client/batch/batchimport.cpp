@@ -16,8 +16,8 @@
 
 namespace batch {
 
-BatchImport::BatchImport(app::Services& services, const SessionRecord& session, const app::BasicData& tables,
-                         QObject* parent)
+BatchImport::BatchImport(core::Services& services, const SessionRecord& session,
+                         const core::BasicData& tables, QObject* parent)
     : QObject(parent), services_(services), session_(session), tables_(tables) {}
 
 bool BatchImport::Open(const std::string& path, std::time_t now) {
@@ -60,11 +60,11 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
             }
         }
         if (searches_.empty()) return;
-        app::Services::BackgroundRun run;
+        core::Services::BackgroundRun run;
         run.packetCode = protocol::packet::kPlaceSearch;
         run.requests.reserve(searches_.size());
         for (const Search& search : searches_) run.requests.push_back(order::PoiRequest(search.text));
-        run.each = [this](std::size_t i, const app::ServiceReply& reply) { OnSearchAnswer(i, reply); };
+        run.each = [this](std::size_t i, const core::ServiceReply& reply) { OnSearchAnswer(i, reply); };
         // A run that ended early (the connection could not be used at all) leaves the rest unfound.
         run.finished = [this] {
             if (phase_ == Phase::Searching) OnSearchFailed();
@@ -177,7 +177,7 @@ void BatchImport::EmitProgress() {
     emit progress(done, total, seconds > 0 ? done / seconds : 0.0, sending);
 }
 
-void BatchImport::OnSearchAnswer(std::size_t index, const app::ServiceReply& reply) {
+void BatchImport::OnSearchAnswer(std::size_t index, const core::ServiceReply& reply) {
     if (phase_ != Phase::Searching || index >= searches_.size()) return;
     if (!reply.delivered) {
         OnSearchFailed();
@@ -234,7 +234,7 @@ bool BatchImport::StartSending() {
     if (toSend_.empty()) return false;
     shared_ = std::make_shared<SendShared>();
     shared_->log = log_;
-    app::Services::BackgroundRun run;
+    core::Services::BackgroundRun run;
     run.packetCode = protocol::packet::kOrder;
     for (std::size_t i : toSend_) {
         run.requests.push_back(order::OrderRequest(rows_[i].form, session_, tables_));
@@ -250,7 +250,7 @@ bool BatchImport::StartSending() {
         shared->logFailed = true;
         return false;
     };
-    run.each = [this](std::size_t i, const app::ServiceReply& reply) { OnOrderAnswer(i, reply); };
+    run.each = [this](std::size_t i, const core::ServiceReply& reply) { OnOrderAnswer(i, reply); };
     run.finished = [this] { OnSendingFinished(); };
     sendTotal_ = static_cast<int>(toSend_.size());
     sent_ = 0;
@@ -279,7 +279,7 @@ BatchImport::~BatchImport() {
     if (shared_) shared_->cancel = true;
 }
 
-void BatchImport::OnOrderAnswer(std::size_t index, const app::ServiceReply& reply) {
+void BatchImport::OnOrderAnswer(std::size_t index, const core::ServiceReply& reply) {
     if (phase_ != Phase::Sending || index >= toSend_.size()) return;
     BatchRow& row = rows_[toSend_[index]];
     if (!reply.delivered) {
@@ -308,7 +308,7 @@ void BatchImport::OnOrderAnswer(std::size_t index, const app::ServiceReply& repl
         row.reason = number.empty() ? std::string() : "주문번호 " + platform::Cp949ToUtf8(number);
     } else {
         row.state = RowState::Refused;
-        row.reason = app::RefusalReason(reply).toStdString();
+        row.reason = core::RefusalReason(reply).toStdString();
         if (row.reason.empty()) row.reason = "접수하지 못했습니다";
     }
     log_->Append(row.key, StateText(row.state), row.reason);

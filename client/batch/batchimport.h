@@ -19,10 +19,10 @@
 #include "core/basicdata.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 class Services;
 struct ServiceReply;
-}  // namespace app
+}  // namespace core
 
 namespace batch {
 
@@ -31,7 +31,7 @@ class BatchImport final : public QObject {
   public:
     enum class Phase { Empty, Searching, Checked, Sending };
 
-    BatchImport(app::Services& services, const SessionRecord& session, const app::BasicData& tables,
+    BatchImport(core::Services& services, const SessionRecord& session, const core::BasicData& tables,
                 QObject* parent = nullptr);
     ~BatchImport() override;
 
@@ -86,15 +86,15 @@ class BatchImport final : public QObject {
         std::vector<std::pair<std::string, int>> rows;  // key and row number of each request
     };
     void SetPhase(Phase phase);
-    void OnSearchAnswer(std::size_t index, const app::ServiceReply& reply);
+    void OnSearchAnswer(std::size_t index, const core::ServiceReply& reply);
     void OnSearchFailed();
-    void OnOrderAnswer(std::size_t index, const app::ServiceReply& reply);
+    void OnOrderAnswer(std::size_t index, const core::ServiceReply& reply);
     void OnSendingFinished();
     void EmitProgress();
 
-    app::Services& services_;
+    core::Services& services_;
     const SessionRecord& session_;
-    const app::BasicData& tables_;
+    const core::BasicData& tables_;
     std::shared_ptr<ResultLog> log_;
     std::string path_;
     std::string error_;

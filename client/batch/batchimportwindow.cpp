@@ -75,14 +75,14 @@ std::string Cp949Of(const std::string& utf8) {
 
 }  // namespace
 
-BatchImportWindow::BatchImportWindow(app::AppContext& context, QWidget* parent)
+BatchImportWindow::BatchImportWindow(core::AppContext& context, QWidget* parent)
     : QDialog(parent),
       context_(context),
       import_(context.service, context.session, context.tables),
       list_(PreviewTraits()) {
     setWindowTitle(QStringLiteral("일괄 접수"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setFont(app::DialogFont());
+    setFont(core::DialogFont());
 
     auto* fileLabel = new QLabel(QStringLiteral("파일"), this);
     fileEdit_ = new QLineEdit(this);
@@ -182,7 +182,7 @@ BatchImportWindow::BatchImportWindow(app::AppContext& context, QWidget* parent)
     connect(&import_, &BatchImport::phaseChanged, this, &BatchImportWindow::RefreshNow);
     connect(&import_, &BatchImport::progress, this, &BatchImportWindow::OnProgress);
     connect(&import_, &BatchImport::stopped, this,
-            [this](const QString& why) { context_.boxes.Tell(why, app::BoxIcon::Warning); });
+            [this](const QString& why) { context_.boxes.Tell(why, core::BoxIcon::Warning); });
     ShowPhase();
     resize(900, 560);
 }
@@ -200,7 +200,7 @@ QPushButton* BatchImportWindow::button(const QString& text) const {
 
 bool BatchImportWindow::OpenFile(const std::string& path) {
     if (!import_.Open(path)) {
-        context_.boxes.Tell(QString::fromStdString(import_.error()), app::BoxIcon::Warning);
+        context_.boxes.Tell(QString::fromStdString(import_.error()), core::BoxIcon::Warning);
         return false;
     }
     fileEdit_->setText(QString::fromStdString(path));
@@ -222,7 +222,7 @@ bool BatchImportWindow::SaveResultsTo(const std::string& path) {
     if (import_.SaveResults(path)) return true;
     context_.boxes.Tell(
         QStringLiteral("결과 파일을 저장하지 못했습니다:\n%1").arg(QString::fromStdString(path)),
-        app::BoxIcon::Error);
+        core::BoxIcon::Error);
     return false;
 }
 
@@ -230,7 +230,7 @@ bool BatchImportWindow::SaveTemplateTo(const std::string& path) {
     if (BatchImport::SaveTemplate(path)) return true;
     context_.boxes.Tell(
         QStringLiteral("양식 파일을 저장하지 못했습니다:\n%1").arg(QString::fromStdString(path)),
-        app::BoxIcon::Error);
+        core::BoxIcon::Error);
     return false;
 }
 
@@ -246,7 +246,7 @@ void BatchImportWindow::SaveResultsAs() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("결과 저장"), suggested,
                                                       QStringLiteral("CSV 파일 (*.csv)"));
     if (!path.isEmpty() && SaveResultsTo(path.toStdString()))
-        context_.boxes.Tell(QStringLiteral("결과를 저장했습니다:\n%1").arg(path), app::BoxIcon::Information);
+        context_.boxes.Tell(QStringLiteral("결과를 저장했습니다:\n%1").arg(path), core::BoxIcon::Information);
 }
 
 void BatchImportWindow::SaveTemplateAs() {
@@ -254,7 +254,7 @@ void BatchImportWindow::SaveTemplateAs() {
         QFileDialog::getSaveFileName(this, QStringLiteral("양식 저장"), QStringLiteral("일괄접수양식.csv"),
                                      QStringLiteral("CSV 파일 (*.csv)"));
     if (!path.isEmpty() && SaveTemplateTo(path.toStdString()))
-        context_.boxes.Tell(QStringLiteral("양식을 저장했습니다:\n%1").arg(path), app::BoxIcon::Information);
+        context_.boxes.Tell(QStringLiteral("양식을 저장했습니다:\n%1").arg(path), core::BoxIcon::Information);
 }
 
 void BatchImportWindow::SendOrders() {
@@ -262,11 +262,11 @@ void BatchImportWindow::SendOrders() {
     const std::size_t n = import_.SendableCount();
     if (n == 0) {
         context_.boxes.Tell(QStringLiteral("보낼 수 있는 준비 상태의 주문이 없습니다."),
-                            app::BoxIcon::Information);
+                            core::BoxIcon::Information);
         return;
     }
     if (!context_.boxes.AskYesNo(QStringLiteral("준비인 주문 %1건을 접수하시겠습니까?").arg(n),
-                                 app::BoxIcon::Question))
+                                 core::BoxIcon::Question))
         return;
     import_.StartSending();
 }
@@ -299,7 +299,7 @@ void BatchImportWindow::ChoosePlaceForRow(std::size_t row) {
         const RowPlace& place = origin ? r.origin : r.destination;
         if (place.state != PlaceState::Several && place.state != PlaceState::None) continue;
         if (!r.error.empty()) return;
-        order::PlaceSearchDialog dialog(context_, app::FromCp949(place.text), this);
+        order::PlaceSearchDialog dialog(context_, core::FromCp949(place.text), this);
         dialog.setWindowTitle(QStringLiteral("지명 조회 - %1행 %2")
                                   .arg(r.number)
                                   .arg(origin ? QStringLiteral("출발지") : QStringLiteral("도착지")));
@@ -410,7 +410,7 @@ void BatchImportWindow::keyPressEvent(QKeyEvent* event) {
 void BatchImportWindow::closeEvent(QCloseEvent* event) {
     if (import_.phase() == BatchImport::Phase::Sending) {
         context_.boxes.Tell(QStringLiteral("주문을 보내는 중에는 닫을 수 없습니다. 먼저 취소하세요."),
-                            app::BoxIcon::Warning);
+                            core::BoxIcon::Warning);
         event->ignore();
         return;
     }

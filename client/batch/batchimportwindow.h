@@ -21,7 +21,7 @@ namespace batch {
 class BatchImportWindow final : public QDialog {
     Q_OBJECT
   public:
-    BatchImportWindow(app::AppContext& context, QWidget* parent = nullptr);
+    BatchImportWindow(core::AppContext& context, QWidget* parent = nullptr);
     ~BatchImportWindow() override;
 
     // The operations behind the buttons, with the file already chosen (the tests and the screens tool).
@@ -58,7 +58,7 @@ class BatchImportWindow final : public QDialog {
     // The row of the list's current line (index into rows()); -1 when none.
     int CurrentRow() const;
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     BatchImport import_;
     lists::ReportList list_;
     lists::SortState sort_;

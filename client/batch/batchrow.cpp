@@ -54,11 +54,11 @@ std::optional<std::string> Cp949Cell(const std::string& utf8, Column c, bool mul
 }
 
 // A code-table name; the form's default stays for an empty cell.
-void TakeName(const BatchRow& row, const ColumnMap& map, Column c, Row formRow, const app::BasicData& tables,
+void TakeName(const BatchRow& row, const ColumnMap& map, Column c, Row formRow, const core::BasicData& tables,
               order::OrderForm& form, std::string& error) {
     const std::string text = Trimmed(row.Cell(map, c));
     if (text.empty()) return;
-    const app::CodeTable& table = order::RowTable(tables, formRow);
+    const core::CodeTable& table = order::RowTable(tables, formRow);
     const auto cp949 = platform::Utf8ToCp949(text);
     for (std::size_t i = 0; cp949 && i < table.size(); ++i) {
         if (table[i].name == *cp949) {
@@ -156,7 +156,7 @@ const std::string& BatchRow::Cell(const ColumnMap& map, Column c) const {
 }
 
 BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRecord& session,
-                 const app::BasicData& tables, std::time_t now) {
+                 const core::BasicData& tables, std::time_t now) {
     BatchRow row;
     row.number = sheetRow.number;
     row.cells = sheetRow.cells;

@@ -53,7 +53,7 @@ struct BatchRow {
 // The row's form from its cells over the session's defaults; names, date and texts checked. The row is
 // then an error or waits for its places.
 BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRecord& session,
-                 const app::BasicData& tables, std::time_t now);
+                 const core::BasicData& tables, std::time_t now);
 
 // The CP949 text a place cell is searched by; nullopt when it cannot be (the row then says why).
 std::optional<std::string> PlaceTextOf(const std::string& utf8Cell);

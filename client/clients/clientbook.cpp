@@ -34,10 +34,10 @@ const lists::ListTraits& ClientBookTraits() {
 }
 
 std::string ClientListRequest(const SessionRecord& session) {
-    using namespace app::session_field;
-    return protocol::BuildRequest({app::SessionField(session, kAccountKey),
-                                   app::SessionField(session, kBranch),
-                                   app::SessionField(session, kCustomerNo), ""});
+    using namespace core::session_field;
+    return protocol::BuildRequest({core::SessionField(session, kAccountKey),
+                                   core::SessionField(session, kBranch),
+                                   core::SessionField(session, kCustomerNo), ""});
 }
 
 ClientEntry EntryOfShownRow(const lists::ReportList& list, std::size_t shownRow) {

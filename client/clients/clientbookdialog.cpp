@@ -30,7 +30,7 @@ QPushButton* MakeButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ClientBookDialog::ClientBookDialog(app::AppContext& context, Mode mode, ClientEntry* pick, QWidget* parent)
+ClientBookDialog::ClientBookDialog(core::AppContext& context, Mode mode, ClientEntry* pick, QWidget* parent)
     : QDialog(parent), context_(context), mode_(mode), pick_(pick), list_(ClientBookTraits()) {
     using namespace client_field;
     setWindowTitle(mode_ == Mode::Select ? QStringLiteral("거래처 선택") : QStringLiteral("거래처 관리"));
@@ -187,7 +187,7 @@ void ClientBookDialog::showEvent(QShowEvent* event) {
 void ClientBookDialog::GetCustomerList() {
     loaded_ = true;
     const std::string request = ClientListRequest(context_.session);
-    const app::ServiceReply reply =
+    const core::ServiceReply reply =
         context_.service.Call(kGetCustomerListMethod, protocol::packet::kClients, request);
     control_->Clear();
     if (reply.Succeeded()) list_.AppendRowList(reply.text);
@@ -196,14 +196,14 @@ void ClientBookDialog::GetCustomerList() {
 
 void ClientBookDialog::ApplySearch() {
     // A text that CP949 cannot hold matches no client.
-    list_.SetFilter(app::ToCp949(search_->text()).value_or(std::string(1, '\0')));
+    list_.SetFilter(core::ToCp949(search_->text()).value_or(std::string(1, '\0')));
     control_->Rebuild();
 }
 
 void ClientBookDialog::ShowDetails(int shownRow) {
     if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
     const ClientEntry entry = EntryOfShownRow(list_, static_cast<std::size_t>(shownRow));
-    for (std::size_t f = 0; f < client_field::kCount; ++f) details_[f]->setText(app::FromCp949(entry[f]));
+    for (std::size_t f = 0; f < client_field::kCount; ++f) details_[f]->setText(core::FromCp949(entry[f]));
 }
 
 void ClientBookDialog::ClearDetails() {
@@ -219,10 +219,10 @@ void ClientBookDialog::PickRow(int shownRow) {
 }
 
 void ClientBookDialog::ExportList() {
-    using namespace app::session_field;
-    const std::string path =
-        lists::ExportPathNow(context_.workFolder, kExportPrefix, app::SessionField(context_.session, kBranch),
-                             app::SessionField(context_.session, kLoginId));
+    using namespace core::session_field;
+    const std::string path = lists::ExportPathNow(context_.workFolder, kExportPrefix,
+                                                  core::SessionField(context_.session, kBranch),
+                                                  core::SessionField(context_.session, kLoginId));
     lists::ExportToCsv(*control_, path, context_.boxes);
 }
 
@@ -237,7 +237,7 @@ void ClientBookDialog::PickPlace() {
     if (!placeSearch_(this, place)) return;
     place.position = 0;
     chosenPlace_ = place;
-    details_[client_field::kDisplayName]->setText(app::FromCp949(chosenPlace_[client_field::kDisplayName]));
+    details_[client_field::kDisplayName]->setText(core::FromCp949(chosenPlace_[client_field::kDisplayName]));
 }
 
 void ClientBookDialog::SetOrderFeed(OrderFeed feed) {
@@ -250,7 +250,7 @@ void ClientBookDialog::FeedOrder(bool origin) {
     const QModelIndex current = control_->currentIndex();
     if (!orderFeed_) return;
     if (!current.isValid() || static_cast<std::size_t>(current.row()) >= list_.shownCount()) {
-        context_.boxes.Tell(QStringLiteral("목록에서 거래처를 선택하세요."), app::BoxIcon::Information);
+        context_.boxes.Tell(QStringLiteral("목록에서 거래처를 선택하세요."), core::BoxIcon::Information);
         return;
     }
     orderFeed_(origin, EntryOfShownRow(list_, static_cast<std::size_t>(current.row())));

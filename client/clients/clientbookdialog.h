@@ -30,7 +30,7 @@ class ClientBookDialog final : public QDialog {
     using OrderFeed = std::function<void(bool origin, const ClientEntry& client)>;
 
     // Select mode fills `pick` when the user double-clicks a row; it must outlive the dialog.
-    ClientBookDialog(app::AppContext& context, Mode mode, ClientEntry* pick = nullptr,
+    ClientBookDialog(core::AppContext& context, Mode mode, ClientEntry* pick = nullptr,
                      QWidget* parent = nullptr);
     ~ClientBookDialog() override;
 
@@ -65,7 +65,7 @@ class ClientBookDialog final : public QDialog {
   private:
     std::string LayoutFile() const;
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     const Mode mode_;
     ClientEntry* pick_;
     lists::ReportList list_;

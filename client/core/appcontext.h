@@ -9,7 +9,7 @@
 #include "core/services.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 struct AppContext {
     const LoginInfo& login;
@@ -22,4 +22,4 @@ struct AppContext {
     std::string workFolder;  // ends with '/'; base of the settings file and the export folders
 };
 
-}  // namespace app
+}  // namespace core

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace app {
+namespace core {
 namespace {
 
 QFont Make(const QString& face, int pixels, int weight) {
@@ -30,4 +30,4 @@ QFont DialogFont() {
     return Make(QStringLiteral("맑은 고딕"), 12, 400);
 }
 
-}  // namespace app
+}  // namespace core

@@ -2,7 +2,7 @@
 #include <QFont>
 #include <array>
 
-namespace app {
+namespace core {
 
 // The main window's four fonts: 12 px normal, 12 px semi-bold, 15 px semi-bold, 16 px bold.
 struct AppFonts {
@@ -19,4 +19,4 @@ void InstallFontSubstitutes();
 // The face for dialog text: "맑은 고딕" (or its stand-in) at 12 px.
 QFont DialogFont();
 
-}  // namespace app
+}  // namespace core

@@ -6,7 +6,7 @@
 #include "protocol/services.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 AsyncChannel::AsyncChannel(ServerConnection& server)
     : server_(server),
@@ -114,4 +114,4 @@ void AsyncChannel::OnNotification(std::uint32_t message, std::uintptr_t packet, 
     }
 }
 
-}  // namespace app
+}  // namespace core

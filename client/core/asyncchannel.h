@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace core {
 
 class NetTargetAdapter;
 class ServerConnection;
@@ -61,4 +61,4 @@ class AsyncChannel final : public QObject {
     ReplySink sink_;
 };
 
-}  // namespace app
+}  // namespace core

@@ -4,7 +4,7 @@
 #include "protocol/fields.h"
 #include "protocol/services.h"
 
-namespace app {
+namespace core {
 
 const CodeTable& BasicData::Table(BasicTable t) const {
     static const CodeTable kEmpty;
@@ -36,4 +36,4 @@ bool BasicData::Load(Services& service, const std::string& accountKey) {
     return true;
 }
 
-}  // namespace app
+}  // namespace core

@@ -7,7 +7,7 @@
 
 #include "core/codetable.h"
 
-namespace app {
+namespace core {
 
 // Seen by the user: the name a failure box shows ("Error: <name> <request>"), kept as it always was.
 inline constexpr const char* kBasicDataMethod = "CMerintaDlg::GetBasicData";
@@ -57,4 +57,4 @@ class BasicData {
     std::array<std::unique_ptr<CodeTable>, kBasicTableCount> tables_;
 };
 
-}  // namespace app
+}  // namespace core

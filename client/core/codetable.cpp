@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace app {
+namespace core {
 
 CodeTable::CodeTable(std::vector<CodeEntry> entries) : entries_(std::move(entries)) {}
 
@@ -52,4 +52,4 @@ CodeTable ParseCodeTable(const protocol::RowList& rows) {
     return CodeTable(std::move(entries));
 }
 
-}  // namespace app
+}  // namespace core

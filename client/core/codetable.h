@@ -7,7 +7,7 @@
 
 #include "protocol/rowlist.h"
 
-namespace app {
+namespace core {
 
 struct CodeEntry {
     std::int32_t id = -1;
@@ -43,4 +43,4 @@ std::int64_t CodeNumber(std::string_view code);
 // One entry per row (first field the code, second the name), sorted by CodeNumber.
 CodeTable ParseCodeTable(const protocol::RowList& rows);
 
-}  // namespace app
+}  // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/displaytext.h"
 
-namespace app {
+namespace core {
 
 Cp949LengthValidator::Cp949LengthValidator(std::size_t maxBytes, QObject* parent)
     : QValidator(parent), maxBytes_(maxBytes) {}
@@ -11,4 +11,4 @@ QValidator::State Cp949LengthValidator::validate(QString& input, int&) const {
     return Cp949Length(input) <= maxBytes_ ? Acceptable : Invalid;
 }
 
-}  // namespace app
+}  // namespace core

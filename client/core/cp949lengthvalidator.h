@@ -1,7 +1,7 @@
 #pragma once
 #include <QValidator>
 
-namespace app {
+namespace core {
 
 // Limits an edit to what a fixed CP949 field of the wire records can hold; QLineEdit::setMaxLength
 // counts characters, but a Korean character takes two bytes.
@@ -16,4 +16,4 @@ class Cp949LengthValidator final : public QValidator {
     std::size_t maxBytes_;
 };
 
-}  // namespace app
+}  // namespace core

@@ -3,7 +3,7 @@
 #include "core/messageboxes.h"
 #include "platform/cp949.h"
 
-namespace app {
+namespace core {
 namespace {
 
 // One user-perceived unit for conversion: a BMP character or a surrogate pair.
@@ -63,4 +63,4 @@ std::optional<std::string> TypedToCp949(const QString& text, const QString& fiel
     return std::nullopt;
 }
 
-}  // namespace app
+}  // namespace core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace core {
 
 class MessageBoxes;
 
@@ -25,4 +25,4 @@ std::size_t Cp949Length(const QString& text);
 // comes back so that no request goes out changed.
 std::optional<std::string> TypedToCp949(const QString& text, const QString& fieldName, MessageBoxes& boxes);
 
-}  // namespace app
+}  // namespace core

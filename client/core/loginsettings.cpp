@@ -4,7 +4,7 @@
 #include "platform/profile.h"
 #include "platform/settingcodec.h"
 
-namespace app {
+namespace core {
 namespace {
 
 constexpr const char* kSection = "LOGIN_APP";
@@ -41,4 +41,4 @@ bool WriteSavedLogin(const std::string& iniPath, const SavedLogin& saved) {
     return ok;
 }
 
-}  // namespace app
+}  // namespace core

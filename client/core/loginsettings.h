@@ -2,7 +2,7 @@
 // The remembered login identifiers in "Trovanex.ini" (section LOGIN_APP). The password is never here.
 #include <string>
 
-namespace app {
+namespace core {
 
 inline constexpr const char* kSettingsFileName = "Trovanex.ini";
 // LoginInfo and SessionRecord hold 64-byte texts: 63 bytes and the terminating NUL.
@@ -21,4 +21,4 @@ SavedLogin ReadSavedLogin(const std::string& iniPath);
 // False when the file could not be written.
 bool WriteSavedLogin(const std::string& iniPath, const SavedLogin& saved);
 
-}  // namespace app
+}  // namespace core

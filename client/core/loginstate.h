@@ -5,7 +5,7 @@
 
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 struct LoginState {
     LoginInfo login{};
@@ -14,4 +14,4 @@ struct LoginState {
     std::string typedBranch;  // CP949; the branch code of the last login attempt, as typed
 };
 
-}  // namespace app
+}  // namespace core

@@ -3,7 +3,7 @@
 // read what would have been shown and answer as scripted.
 #include <QString>
 
-namespace app {
+namespace core {
 
 enum class BoxIcon { None, Information, Warning, Error, Question };
 enum class BoxButtons { Ok, YesNo };
@@ -20,4 +20,4 @@ class MessageBoxes {
     }
 };
 
-}  // namespace app
+}  // namespace core

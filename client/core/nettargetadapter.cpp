@@ -3,7 +3,7 @@
 #include <QThread>
 #include <memory>
 
-namespace app {
+namespace core {
 
 NetTargetAdapter::NetTargetAdapter(Handler handler) : handler_(std::move(handler)) {
     target_.context = this;
@@ -77,4 +77,4 @@ std::size_t NetTargetAdapter::WaitingCalls() const {
     return waiting_;
 }
 
-}  // namespace app
+}  // namespace core

@@ -13,7 +13,7 @@
 
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 class NetTargetAdapter {
   public:
@@ -47,4 +47,4 @@ class NetTargetAdapter {
     std::intptr_t lastProgress_ = -1;
 };
 
-}  // namespace app
+}  // namespace core

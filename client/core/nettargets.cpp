@@ -1,6 +1,6 @@
 #include "core/nettargets.h"
 
-namespace app {
+namespace core {
 
 std::shared_ptr<NetTargetAdapter> NetTargets::Create(NetTargetAdapter::Handler handler) {
     adapters_.push_back(std::make_shared<NetTargetAdapter>(std::move(handler)));
@@ -17,4 +17,4 @@ void NetTargets::ShutdownAll() {
     for (auto& a : adapters_) a->Shutdown();
 }
 
-}  // namespace app
+}  // namespace core

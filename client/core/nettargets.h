@@ -7,7 +7,7 @@
 
 #include "core/nettargetadapter.h"
 
-namespace app {
+namespace core {
 
 class NetTargets {
   public:
@@ -22,4 +22,4 @@ class NetTargets {
     std::vector<std::shared_ptr<NetTargetAdapter>> adapters_;
 };
 
-}  // namespace app
+}  // namespace core

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace app {
+namespace core {
 
 OwnedPacket::OwnedPacket() : packet_{0, 0, 0, nullptr, kServiceTimeoutMs} {}
 
@@ -53,4 +53,4 @@ void OwnedPacket::Release() {
     packet_.length = 0;
 }
 
-}  // namespace app
+}  // namespace core

@@ -6,7 +6,7 @@
 #include "protocol/services.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 inline constexpr std::int32_t kServiceTimeoutMs = 180000;
 
@@ -34,4 +34,4 @@ class OwnedPacket {
     NetPacket packet_;
 };
 
-}  // namespace app
+}  // namespace core

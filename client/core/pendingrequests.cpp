@@ -1,6 +1,6 @@
 #include "core/pendingrequests.h"
 
-namespace app {
+namespace core {
 
 NetPacket* PendingRequests::Submit(NetHandle handle, std::uint16_t packetCode, std::string_view request,
                                    NetTarget* target) {
@@ -24,4 +24,4 @@ bool PendingRequests::Finish(std::uintptr_t packet) {
     return packets_.erase(packet) != 0;
 }
 
-}  // namespace app
+}  // namespace core

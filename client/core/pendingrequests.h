@@ -8,7 +8,7 @@
 #include "core/ownedpacket.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 class PendingRequests {
   public:
@@ -32,4 +32,4 @@ class PendingRequests {
     std::map<std::uintptr_t, std::unique_ptr<OwnedPacket>> packets_;
 };
 
-}  // namespace app
+}  // namespace core

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace app {
+namespace core {
 namespace {
 
 constexpr int kLongestUnbrokenRun = 32;
@@ -116,4 +116,4 @@ BoxAnswer QtMessageBoxes::Show(const QString& text, BoxIcon icon, BoxButtons but
     return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
-}  // namespace app
+}  // namespace core

@@ -6,7 +6,7 @@
 
 #include "core/messageboxes.h"
 
-namespace app {
+namespace core {
 
 // Modal QMessageBox over the dialog in use, else over the owner window once it shows.
 class QtMessageBoxes final : public MessageBoxes {
@@ -22,4 +22,4 @@ class QtMessageBoxes final : public MessageBoxes {
     QPointer<QWidget> owner_;
 };
 
-}  // namespace app
+}  // namespace core

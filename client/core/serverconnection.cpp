@@ -15,7 +15,7 @@
 #include "platform/cp949.h"
 #include "protocol/services.h"
 
-namespace app {
+namespace core {
 namespace {
 
 constexpr int kBusyRetryMs = 10;
@@ -249,4 +249,4 @@ std::unique_ptr<AsyncChannel> ServerConnection::OpenChannel() {
     return std::unique_ptr<AsyncChannel>(new AsyncChannel(*this));
 }
 
-}  // namespace app
+}  // namespace core

@@ -15,7 +15,7 @@
 #include "core/services.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 class ServerConnection final : public Services {
   public:
@@ -76,4 +76,4 @@ class ServerConnection final : public Services {
     std::thread background_;
 };
 
-}  // namespace app
+}  // namespace core

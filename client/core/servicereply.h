@@ -7,7 +7,7 @@
 
 #include "protocol/rowlist.h"
 
-namespace app {
+namespace core {
 
 // How a transport failure is reported to the user (the library's own text is shown only at login).
 enum class FailureReport {
@@ -39,4 +39,4 @@ QString TransportErrorText(std::string_view method, std::uint16_t packetCode, st
 QString RefusalReason(const ServiceReply& reply);
 QString CouldNotFetchText(std::string_view method);
 
-}  // namespace app
+}  // namespace core

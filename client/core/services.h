@@ -14,7 +14,7 @@
 #include "core/messageboxes.h"
 #include "core/servicereply.h"
 
-namespace app {
+namespace core {
 
 class AsyncChannel;
 
@@ -64,4 +64,4 @@ class Services {
     }
 };
 
-}  // namespace app
+}  // namespace core

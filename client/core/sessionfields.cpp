@@ -4,7 +4,7 @@
 
 #include "platform/cp949.h"
 
-namespace app {
+namespace core {
 
 std::string_view FixedText(const char* buffer, std::size_t size) {
     const void* nul = std::memchr(buffer, '\0', size);
@@ -28,4 +28,4 @@ void SetSessionField(SessionRecord& session, int number, std::string_view text) 
     SetFixedText(session.fields[number - 1], NET_SESSION_FIELD_SIZE, text);
 }
 
-}  // namespace app
+}  // namespace core

@@ -5,7 +5,7 @@
 
 #include "zelvorin_net.h"
 
-namespace app {
+namespace core {
 
 // Field numbers as the login reply orders them (1-based).
 namespace session_field {
@@ -28,4 +28,4 @@ void SetFixedText(char* buffer, std::size_t size, std::string_view text);
 std::string_view SessionField(const SessionRecord& session, int number);
 void SetSessionField(SessionRecord& session, int number, std::string_view text);
 
-}  // namespace app
+}  // namespace core

@@ -6,7 +6,7 @@
 #include <QThread>
 #include <thread>
 
-namespace app {
+namespace core {
 namespace {
 
 int g_waits = 0;
@@ -74,4 +74,4 @@ void RunWithoutInput(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace app
+}  // namespace core

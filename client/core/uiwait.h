@@ -4,7 +4,7 @@
 // work has ended. The user sees the wait cursor meanwhile.
 #include <functional>
 
-namespace app {
+namespace core {
 
 // Returns when work has returned. Called outside the UI thread or without an application object, it
 // simply runs work.
@@ -13,4 +13,4 @@ void RunWithoutInput(const std::function<void()>& work);
 // True while a RunWithoutInput is waiting on the UI thread.
 bool IsWaitingWithoutInput();
 
-}  // namespace app
+}  // namespace core

@@ -52,7 +52,7 @@ Totals HistoryFilter::ShownTotals() {
 }
 
 std::string FilterBytes(const QString& typed) {
-    return app::ToCp949(typed.trimmed()).value_or(std::string(1, '\0'));
+    return core::ToCp949(typed.trimmed()).value_or(std::string(1, '\0'));
 }
 
 std::array<std::string, 6> FilteredCounterTexts(const Totals& shown, const Totals& whole) {

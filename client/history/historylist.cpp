@@ -102,10 +102,10 @@ std::pair<Day, Day> PeriodDays(int item, std::time_t now) {
 }
 
 std::string HistoryRequest(const SessionRecord& session, const Day& from, const Day& to) {
-    using namespace app::session_field;
+    using namespace core::session_field;
     return protocol::BuildRequest(
-        {app::SessionField(session, kAccountKey), app::SessionField(session, kBranch),
-         app::SessionField(session, kCustomerNo), from.RequestText(), to.RequestText()});
+        {core::SessionField(session, kAccountKey), core::SessionField(session, kBranch),
+         core::SessionField(session, kCustomerNo), from.RequestText(), to.RequestText()});
 }
 
 bool ClickGuard::WouldAccept() {

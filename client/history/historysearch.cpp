@@ -10,7 +10,7 @@
 
 namespace history {
 
-HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model, lists::SortState& sort,
+HistorySearch::HistorySearch(core::Services& services, lists::ReportModel& model, lists::SortState& sort,
                              platform::Clock& clock, QObject* parent)
     : QObject(parent),
       model_(model),
@@ -44,13 +44,13 @@ HistorySearch::HistorySearch(app::Services& services, lists::ReportModel& model,
                 Qt::QueuedConnection);
         }
     });
-    connect(channel_.get(), &app::AsyncChannel::progress, this, &HistorySearch::progress);
-    connect(channel_.get(), &app::AsyncChannel::replied, this,
+    connect(channel_.get(), &core::AsyncChannel::progress, this, &HistorySearch::progress);
+    connect(channel_.get(), &core::AsyncChannel::replied, this,
             [this](int type, char status, const std::string&, bool last) { OnReplied(type, status, last); });
-    connect(channel_.get(), &app::AsyncChannel::failed, this,
-            [this] { Fail(app::FromCp949(channel_->LastError()).trimmed()); });
-    connect(channel_.get(), &app::AsyncChannel::serverMessage, this,
-            [this](const std::string& text) { Fail(app::FromCp949(text).trimmed()); });
+    connect(channel_.get(), &core::AsyncChannel::failed, this,
+            [this] { Fail(core::FromCp949(channel_->LastError()).trimmed()); });
+    connect(channel_.get(), &core::AsyncChannel::serverMessage, this,
+            [this](const std::string& text) { Fail(core::FromCp949(text).trimmed()); });
 }
 
 HistorySearch::~HistorySearch() = default;

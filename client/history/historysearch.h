@@ -18,7 +18,7 @@
 #include "lists/reportmodel.h"
 #include "lists/rowstore.h"
 
-namespace app {
+namespace core {
 class AsyncChannel;
 }
 
@@ -42,7 +42,7 @@ struct HistoryLimits {
 class HistorySearch final : public QObject {
     Q_OBJECT
   public:
-    HistorySearch(app::Services& services, lists::ReportModel& model, lists::SortState& sort,
+    HistorySearch(core::Services& services, lists::ReportModel& model, lists::SortState& sort,
                   platform::Clock& clock, QObject* parent = nullptr);
     ~HistorySearch() override;
 
@@ -102,7 +102,7 @@ class HistorySearch final : public QObject {
     lists::ReportModel& model_;
     lists::SortState& sort_;
     ClickGuard guard_;
-    std::unique_ptr<app::AsyncChannel> channel_;
+    std::unique_ptr<core::AsyncChannel> channel_;
     lists::RowStore incoming_;
     Totals incomingTotals_;
     std::vector<WaitingPart> waiting_;

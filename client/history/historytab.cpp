@@ -21,7 +21,7 @@ namespace history {
 
 using namespace history_field;
 
-HistoryTab::HistoryTab(app::AppContext& context, QWidget* parent, platform::Clock& clock)
+HistoryTab::HistoryTab(core::AppContext& context, QWidget* parent, platform::Clock& clock)
     : QWidget(parent),
       context_(context),
       list_(HistoryTraits()),
@@ -121,7 +121,7 @@ void HistoryTab::SearchPeriod() {
 void HistoryTab::TellNotQueued() {
     context_.boxes.Show(QString::fromUtf8(kSearchMethod) +
                             QStringLiteral(" : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"),
-                        app::BoxIcon::Error, app::BoxButtons::YesNo);
+                        core::BoxIcon::Error, core::BoxButtons::YesNo);
 }
 
 void HistoryTab::RepeatLiveSearch() {
@@ -203,8 +203,8 @@ void HistoryTab::NoteChanges() {
         const std::string_view accepted = list_.store().Cell(c.storeRow, kAcceptedAt);
         const std::string_view destination = list_.store().Cell(c.storeRow, kDestination);
         lines << QStringLiteral("%1 %2행 주문: %3 → %4")
-                     .arg(app::FromCp949(accepted), app::FromCp949(destination), app::FromCp949(c.oldState),
-                          app::FromCp949(c.newState));
+                     .arg(core::FromCp949(accepted), core::FromCp949(destination),
+                          core::FromCp949(c.oldState), core::FromCp949(c.newState));
     }
     control_->reportModel()->SetMarker([this](std::size_t row) { return IsMarked(row); });
     const QString title = QStringLiteral("주문 상태가 바뀌었습니다");
@@ -241,19 +241,19 @@ void HistoryTab::ForgetOldMarks() {
 }
 
 void HistoryTab::ExportList() {
-    using namespace app::session_field;
-    const std::string path =
-        lists::ExportPathNow(context_.workFolder, kExportPrefix, app::SessionField(context_.session, kBranch),
-                             app::SessionField(context_.session, kLoginId));
+    using namespace core::session_field;
+    const std::string path = lists::ExportPathNow(context_.workFolder, kExportPrefix,
+                                                  core::SessionField(context_.session, kBranch),
+                                                  core::SessionField(context_.session, kLoginId));
     lists::ExportToCsv(*control_, path, context_.boxes);
 }
 
 void HistoryTab::PrintSlip(int shownRow) {
-    using namespace app::session_field;
+    using namespace core::session_field;
     if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= list_.shownCount()) return;
     const std::string path =
-        OrderSlipPathNow(context_.workFolder, app::SessionField(context_.session, kBranch),
-                         app::SessionField(context_.session, kLoginId));
+        OrderSlipPathNow(context_.workFolder, core::SessionField(context_.session, kBranch),
+                         core::SessionField(context_.session, kLoginId));
     SaveAndOpenOrderSlip(path, list_, static_cast<std::size_t>(shownRow), context_.boxes, openFile,
                          placed_.GoodsNameOf(list_, static_cast<std::size_t>(shownRow)));
 }

@@ -28,7 +28,7 @@ class HistoryTab final : public QWidget {
     static constexpr int kLiveIntervalMs = 30000;
     static constexpr int kMarkMs = 5000;
 
-    HistoryTab(app::AppContext& context, QWidget* parent, platform::Clock& clock = platform::SystemClock());
+    HistoryTab(core::AppContext& context, QWidget* parent, platform::Clock& clock = platform::SystemClock());
     ~HistoryTab() override;
 
     // "조 회".
@@ -68,7 +68,7 @@ class HistoryTab final : public QWidget {
     // The counters for the rows shown: beside the figures of every row while the search box holds some back.
     void ShowCounters();
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     lists::ReportList list_;
     lists::SortState sort_;
     HistoryListView* control_;

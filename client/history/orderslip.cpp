@@ -18,7 +18,7 @@ namespace history {
 QString RowAsText(const lists::ReportList& list, std::size_t shownRow) {
     QStringList fields;
     for (std::size_t c = 0; c < list.columnCount(); ++c)
-        fields << app::FromCp949(list.DisplayText(shownRow, c));
+        fields << core::FromCp949(list.DisplayText(shownRow, c));
     return fields.join(QLatin1Char('\t'));
 }
 
@@ -27,15 +27,15 @@ std::vector<std::pair<QString, QString>> OrderSlipLines(const lists::ReportList&
     std::vector<std::pair<QString, QString>> lines;
     for (std::size_t c = 0; c < list.columnCount(); ++c)
         lines.emplace_back(QString::fromUtf8(list.traits().columns[c].caption),
-                           app::FromCp949(list.DisplayText(shownRow, c)));
-    if (!goodsName.empty()) lines.emplace_back(QStringLiteral("물품명"), app::FromCp949(goodsName));
+                           core::FromCp949(list.DisplayText(shownRow, c)));
+    if (!goodsName.empty()) lines.emplace_back(QStringLiteral("물품명"), core::FromCp949(goodsName));
     return lines;
 }
 
 void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::ReportList& list,
                     std::size_t shownRow, const std::string& goodsName) {
     const QRect page = painter.viewport();
-    QFont font = app::DialogFont();
+    QFont font = core::DialogFont();
     font.setPointSizeF(20);
     font.setBold(true);
     painter.setFont(font);
@@ -50,7 +50,7 @@ void PaintOrderSlip(QPainter& painter, QPaintDevice* device, const lists::Report
     int y = titleHeight + line / 2;
     painter.drawText(
         QRect(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
-        QStringLiteral("접수일자 ") + app::FromCp949(list.Cell(shownRow, history_field::kAcceptedAt)));
+        QStringLiteral("접수일자 ") + core::FromCp949(list.Cell(shownRow, history_field::kAcceptedAt)));
     y += line;
     painter.drawLine(0, y, page.width(), y);
     y += line / 4;
@@ -106,20 +106,20 @@ std::string OrderSlipPathNow(const std::string& workFolder, std::string_view bra
 }
 
 bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
-                          app::MessageBoxes& boxes, const lists::FileOpener& open,
+                          core::MessageBoxes& boxes, const lists::FileOpener& open,
                           const std::string& goodsName) {
     const QString file = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
     if (!WriteOrderSlip(file, list, shownRow, &error, goodsName)) {
         boxes.Tell(QStringLiteral("주문서를 만들지 못했습니다.\n%1\n%2").arg(file, error),
-                   app::BoxIcon::Error);
+                   core::BoxIcon::Error);
         return false;
     }
     // Where a desktop starts a viewer it may still show nothing (none for PDF files); the box keeps the
     // user from looking for a slip that only went to disk.
     if (lists::OpenSavedFile(file, boxes, open))
-        boxes.Tell(QStringLiteral("주문서를 저장했습니다.\n%1").arg(file), app::BoxIcon::Information);
+        boxes.Tell(QStringLiteral("주문서를 저장했습니다.\n%1").arg(file), core::BoxIcon::Information);
     return true;
 }
 

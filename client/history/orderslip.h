@@ -28,7 +28,7 @@ std::string OrderSlipPathNow(const std::string& workFolder, std::string_view bra
 // where the file was saved, or that no program opened it and where it is, or why it could not be made.
 // True when the file was written. A 물품명 (CP949; the row does not carry it) adds its line to the slip.
 bool SaveAndOpenOrderSlip(const std::string& path, const lists::ReportList& list, std::size_t shownRow,
-                          app::MessageBoxes& boxes, const lists::FileOpener& open,
+                          core::MessageBoxes& boxes, const lists::FileOpener& open,
                           const std::string& goodsName = {});
 
 // False, with the reason, when the file could not be written.

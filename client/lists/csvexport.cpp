@@ -15,11 +15,11 @@ bool OpenWithDesktop(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool OpenSavedFile(const QString& path, app::MessageBoxes& boxes, const FileOpener& open) {
+bool OpenSavedFile(const QString& path, core::MessageBoxes& boxes, const FileOpener& open) {
     if (open && open(path)) return true;
     boxes.Tell(
         QStringLiteral("파일을 열 프로그램을 찾지 못했습니다.\n파일은 %1 에 저장되어 있습니다.").arg(path),
-        app::BoxIcon::Warning);
+        core::BoxIcon::Warning);
     return false;
 }
 
@@ -37,7 +37,7 @@ std::string ExportPathNow(const std::string& workFolder, std::string_view prefix
     return SavedFilePathNow(workFolder + kExportFolder, prefix, branchCp949, loginIdCp949, ".csv");
 }
 
-bool ExportToCsv(const ReportView& control, const std::string& path, app::MessageBoxes& boxes,
+bool ExportToCsv(const ReportView& control, const std::string& path, core::MessageBoxes& boxes,
                  const FileOpener& open) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int error = WriteCsv(path, control.list(), control.VisibleColumnsInViewOrder());
@@ -46,12 +46,12 @@ bool ExportToCsv(const ReportView& control, const std::string& path, app::Messag
     if (error) {
         boxes.Tell(QStringLiteral("파일을 만들지 못했습니다.\n%1\n%2")
                        .arg(shownPath, QString::fromStdString(platform::SystemText(error))),
-                   app::BoxIcon::Error);
+                   core::BoxIcon::Error);
         return false;
     }
     if (boxes.AskYesNo(
             QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?").arg(shownPath),
-            app::BoxIcon::Question))
+            core::BoxIcon::Question))
         OpenSavedFile(shownPath, boxes, open);
     return true;
 }

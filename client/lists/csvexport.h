@@ -19,7 +19,7 @@ bool OpenWithDesktop(const QString& path);
 // Opens a file the user has just saved; when it cannot be opened, tells the user where the file is, so
 // that a desktop without a program for it does not leave the user with nothing on the screen. True when
 // it was opened.
-bool OpenSavedFile(const QString& path, app::MessageBoxes& boxes, const FileOpener& open = OpenWithDesktop);
+bool OpenSavedFile(const QString& path, core::MessageBoxes& boxes, const FileOpener& open = OpenWithDesktop);
 
 // A file of a window saved now: "<folder><prefix><branch>_<loginId>_<now><extension>"; folder in the
 // work folder and ending with '/', branch and login ID as the session holds them (CP949).
@@ -33,7 +33,7 @@ std::string ExportPathNow(const std::string& workFolder, std::string_view prefix
 
 // Writes the shown rows and the shown columns, in the order the user sees them, then offers to open
 // the file. True when written.
-bool ExportToCsv(const ReportView& control, const std::string& path, app::MessageBoxes& boxes,
+bool ExportToCsv(const ReportView& control, const std::string& path, core::MessageBoxes& boxes,
                  const FileOpener& open = OpenWithDesktop);
 
 }  // namespace lists

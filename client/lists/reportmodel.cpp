@@ -36,7 +36,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return app::FromCp949(list_.DisplayText(row, column));
+            return core::FromCp949(list_.DisplayText(row, column));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(AlignmentOf(list_.traits().columns[column].alignment));
         case Qt::BackgroundRole:

@@ -30,7 +30,7 @@ QPushButton* MakeButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ClientEntryDialog::ClientEntryDialog(app::AppContext& context, Mode mode, clients::ClientEntry& record,
+ClientEntryDialog::ClientEntryDialog(core::AppContext& context, Mode mode, clients::ClientEntry& record,
                                      int left, int top, QWidget* parent)
     : QDialog(parent), context_(context), record_(record), working_(record) {
     const bool origin = mode == kOrigin;
@@ -112,7 +112,7 @@ void ClientEntryDialog::ShowEntry(const clients::ClientEntry& entry) {
 
 void ClientEntryDialog::ShowText(std::size_t edit, const std::string& cp949) {
     shownBytes_[edit] = cp949;
-    shownTexts_[edit] = app::FromCp949(cp949);
+    shownTexts_[edit] = core::FromCp949(cp949);
     edits_[edit]->setText(shownTexts_[edit]);
 }
 
@@ -143,7 +143,7 @@ void ClientEntryDialog::Confirm() {
                                                     {kPlaceEdit, "표시동을 입력하세요!!!"}};
     for (const auto& [i, message] : required)
         if (edits_[static_cast<std::size_t>(i)]->text().isEmpty()) {
-            context_.boxes.Tell(QString::fromUtf8(message), app::BoxIcon::Information);
+            context_.boxes.Tell(QString::fromUtf8(message), core::BoxIcon::Information);
             return;
         }
     std::array<std::string, 9> typed;
@@ -152,7 +152,7 @@ void ClientEntryDialog::Confirm() {
             typed[i] = shownBytes_[i];
             continue;
         }
-        auto v = app::TypedToCp949(edits_[i]->text(), edits_[i]->accessibleName(), context_.boxes);
+        auto v = core::TypedToCp949(edits_[i]->text(), edits_[i]->accessibleName(), context_.boxes);
         if (!v) return;
         typed[i] = *v;
     }

@@ -20,7 +20,7 @@ class ClientEntryDialog final : public QDialog {
 
     // record is written only on "확인", and only with what the user changed; the dialog's top-left corner
     // goes to (left + 10, top).
-    ClientEntryDialog(app::AppContext& context, Mode mode, clients::ClientEntry& record, int left, int top,
+    ClientEntryDialog(core::AppContext& context, Mode mode, clients::ClientEntry& record, int left, int top,
                       QWidget* parent = nullptr);
 
     // "+" beside 회사명: a client from the client book.
@@ -43,7 +43,7 @@ class ClientEntryDialog final : public QDialog {
     void ShowEntry(const clients::ClientEntry& entry);
     void ShowText(std::size_t edit, const std::string& cp949);
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     clients::ClientEntry& record_;
     // Starts as the caller's record, so that a place nobody touched goes back unchanged.
     clients::ClientEntry working_;

@@ -16,13 +16,13 @@ std::string MissingPlaceMessage(const OrderForm& form) {
 }
 
 std::string FeeRequest(const OrderForm& form, const SessionRecord& session) {
-    using namespace app::session_field;
+    using namespace core::session_field;
     return protocol::BuildRequest(
-        {app::SessionField(session, kAccountKey), app::SessionField(session, kBranch),
-         app::SessionField(session, kCustomerNo), form.origin[kPlaceCode], form.destination[kPlaceCode]});
+        {core::SessionField(session, kAccountKey), core::SessionField(session, kBranch),
+         core::SessionField(session, kCustomerNo), form.origin[kPlaceCode], form.destination[kPlaceCode]});
 }
 
-std::optional<FeeQuote> ParseFeeReply(const app::ServiceReply& reply) {
+std::optional<FeeQuote> ParseFeeReply(const core::ServiceReply& reply) {
     if (!reply.Succeeded() || reply.rows.empty()) return std::nullopt;
     FeeQuote quote;
     quote.origin = std::string(reply.rows.field(0, 0));

@@ -32,7 +32,7 @@ std::string MissingPlaceMessage(const OrderForm& form);
 std::string FeeRequest(const OrderForm& form, const SessionRecord& session);
 
 // The first row of an 'S' reply; nullopt when there is none.
-std::optional<FeeQuote> ParseFeeReply(const app::ServiceReply& reply);
+std::optional<FeeQuote> ParseFeeReply(const core::ServiceReply& reply);
 
 // "<origin>에서 <destination>까지 예상금액은 다음과 같습니다.\r" and the six fee lines, CP949.
 std::string FeeMessage(const FeeQuote& quote);

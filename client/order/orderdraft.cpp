@@ -270,7 +270,7 @@ std::optional<OrderForm> LoadUserDraft(const std::string& workFolder, const std:
 }
 
 std::vector<std::string> CheckRestoredDraft(OrderForm& form, const OrderForm& fresh,
-                                            const app::BasicData& tables) {
+                                            const core::BasicData& tables) {
     std::vector<std::string> replaced;
     auto text = [&](std::string& value, const std::string& freshValue, const char* name) {
         if (Sendable(value)) return;

@@ -40,6 +40,6 @@ std::optional<OrderForm> LoadUserDraft(const std::string& workFolder, const std:
 // lists. A value that fails is replaced by the one from `fresh` (the form as a new login makes it); the
 // names of the replaced values come back (UTF-8) so that the user can be told.
 std::vector<std::string> CheckRestoredDraft(OrderForm& form, const OrderForm& fresh,
-                                            const app::BasicData& tables);
+                                            const core::BasicData& tables);
 
 }  // namespace order

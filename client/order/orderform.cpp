@@ -10,7 +10,7 @@ namespace order {
 
 using namespace clients::client_field;
 
-const app::CodeTable& RowTable(const app::BasicData& tables, Row row) {
+const core::CodeTable& RowTable(const core::BasicData& tables, Row row) {
     switch (row) {
         case Row::Route:
             return tables.RouteTypeTable();
@@ -24,15 +24,15 @@ const app::CodeTable& RowTable(const app::BasicData& tables, Row row) {
     return tables.PaymentTypeTable();
 }
 
-const app::CodeEntry* SelectedEntry(const OrderForm& form, const app::BasicData& tables, Row row) {
-    const app::CodeTable& table = RowTable(tables, row);
+const core::CodeEntry* SelectedEntry(const OrderForm& form, const core::BasicData& tables, Row row) {
+    const core::CodeTable& table = RowTable(tables, row);
     const int index = form.Selected(row);
     return index >= 0 && static_cast<std::size_t>(index) < table.size()
                ? &table[static_cast<std::size_t>(index)]
                : nullptr;
 }
 
-int DefaultPaymentIndex(const app::CodeTable& payments, std::string_view paymentName) {
+int DefaultPaymentIndex(const core::CodeTable& payments, std::string_view paymentName) {
     int found = 0;
     for (std::size_t i = 0; i < payments.size(); ++i)
         if (payments[i].name == paymentName) found = static_cast<int>(i);
@@ -40,7 +40,7 @@ int DefaultPaymentIndex(const app::CodeTable& payments, std::string_view payment
 }
 
 void TakeBasePlace(clients::ClientEntry& entry, const SessionRecord& session) {
-    auto s = [&](int n) { return std::string(app::SessionField(session, n)); };
+    auto s = [&](int n) { return std::string(core::SessionField(session, n)); };
     if (s(15).empty()) return;
     entry[kPlaceCode] = s(15);
     entry[kProvince] = s(18);
@@ -52,21 +52,21 @@ void TakeBasePlace(clients::ClientEntry& entry, const SessionRecord& session) {
     entry[kLatitude] = s(16);
 }
 
-void InitialiseForm(OrderForm& form, const SessionRecord& session, const app::BasicData& tables) {
+void InitialiseForm(OrderForm& form, const SessionRecord& session, const core::BasicData& tables) {
     TakeBasePlace(form.origin, session);
-    if (!app::SessionField(session, 15).empty())
-        form.originText = std::string(app::SessionField(session, 21));
+    if (!core::SessionField(session, 15).empty())
+        form.originText = std::string(core::SessionField(session, 21));
     form.originPlace = PlaceLabelOfBase(session);
     form.Selected(Row::Route) = 0;
     form.Selected(Row::Vehicle) = 0;
     form.Selected(Row::Goods) = 0;
     form.Selected(Row::Payment) = DefaultPaymentIndex(
-        tables.PaymentTypeTable(), app::SessionField(session, app::session_field::kPaymentType));
+        tables.PaymentTypeTable(), core::SessionField(session, core::session_field::kPaymentType));
 }
 
 std::string OrdererText(const OrderForm& form, const SessionRecord& session, std::size_t i) {
     const auto& typed = form.ordererTyped[i];
-    return typed ? *typed : std::string(app::SessionField(session, kOrdererSessionFields[i]));
+    return typed ? *typed : std::string(core::SessionField(session, kOrdererSessionFields[i]));
 }
 
 bool ReservationHasPassed(const OrderForm& form, std::time_t now) {
@@ -87,10 +87,10 @@ bool ReservationHasPassed(const OrderForm& form, std::time_t now) {
     return at == static_cast<std::time_t>(-1) || at < now;
 }
 
-std::string CargoCode(const OrderForm& form, const app::BasicData& tables, bool secondTable) {
-    const app::CodeEntry* vehicle = SelectedEntry(form, tables, Row::Vehicle);
+std::string CargoCode(const OrderForm& form, const core::BasicData& tables, bool secondTable) {
+    const core::CodeEntry* vehicle = SelectedEntry(form, tables, Row::Vehicle);
     if (!vehicle || vehicle->code != kCargoTruckCode) return "0";
-    const app::CodeTable& table = secondTable ? tables.VehicleKindTable2() : tables.VehicleKindTable1();
+    const core::CodeTable& table = secondTable ? tables.VehicleKindTable2() : tables.VehicleKindTable1();
     const int index = secondTable ? form.cargo.kind2 : form.cargo.kind1;
     // A list with nothing chosen gives -1: never a table lookup.
     if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return "0";
@@ -98,10 +98,10 @@ std::string CargoCode(const OrderForm& form, const app::BasicData& tables, bool 
 }
 
 std::vector<std::string> OrderRequestFields(const OrderForm& form, const SessionRecord& session,
-                                            const app::BasicData& tables) {
-    auto s = [&](int n) { return std::string(app::SessionField(session, n)); };
+                                            const core::BasicData& tables) {
+    auto s = [&](int n) { return std::string(core::SessionField(session, n)); };
     auto code = [&](Row row) {
-        const app::CodeEntry* e = SelectedEntry(form, tables, row);
+        const core::CodeEntry* e = SelectedEntry(form, tables, row);
         return e ? e->code : std::string();
     };
     const auto& o = form.origin;
@@ -152,14 +152,14 @@ std::vector<std::string> OrderRequestFields(const OrderForm& form, const Session
             form.terminalPickupText};
 }
 
-std::string OrderRequest(const OrderForm& form, const SessionRecord& session, const app::BasicData& tables) {
+std::string OrderRequest(const OrderForm& form, const SessionRecord& session, const core::BasicData& tables) {
     return protocol::BuildRequest(OrderRequestFields(form, session, tables));
 }
 
-std::string ConfirmationText(const OrderForm& form, const app::BasicData& tables) {
+std::string ConfirmationText(const OrderForm& form, const core::BasicData& tables) {
     using platform::Cp949;
     auto name = [&](Row row) {
-        const app::CodeEntry* e = SelectedEntry(form, tables, row);
+        const core::CodeEntry* e = SelectedEntry(form, tables, row);
         return e ? e->name : std::string();
     };
     std::string text = Cp949("다음과 같이 접수하시겠습니까 ?\r");

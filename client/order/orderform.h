@@ -71,13 +71,13 @@ struct OrderForm {
     int Selected(Row row) const { return selected[static_cast<std::size_t>(row)]; }
 };
 
-const app::CodeTable& RowTable(const app::BasicData& tables, Row row);
+const core::CodeTable& RowTable(const core::BasicData& tables, Row row);
 
 // The entry the row's selection names; nullptr when the index is outside the table.
-const app::CodeEntry* SelectedEntry(const OrderForm& form, const app::BasicData& tables, Row row);
+const core::CodeEntry* SelectedEntry(const OrderForm& form, const core::BasicData& tables, Row row);
 
 // The last entry whose name equals the session's payment name, else 0.
-int DefaultPaymentIndex(const app::CodeTable& payments, std::string_view paymentName);
+int DefaultPaymentIndex(const core::CodeTable& payments, std::string_view paymentName);
 
 // The customer's base place as an origin: place code, areas, display name, address and the two
 // coordinates from the session (the state stays -1). Unchanged when the session has no base place.
@@ -85,7 +85,7 @@ void TakeBasePlace(clients::ClientEntry& entry, const SessionRecord& session);
 
 // The form right after login: base-place origin, first route, vehicle and goods, payment by the
 // session's payment name.
-void InitialiseForm(OrderForm& form, const SessionRecord& session, const app::BasicData& tables);
+void InitialiseForm(OrderForm& form, const SessionRecord& session, const core::BasicData& tables);
 
 // The orderer text at position i (0 = 주문자 ... 3 = 핸드폰) as the form shows it: typed, else the session's.
 std::string OrdererText(const OrderForm& form, const SessionRecord& session, std::size_t i);
@@ -95,13 +95,13 @@ std::string OrdererText(const OrderForm& form, const SessionRecord& session, std
 bool ReservationHasPassed(const OrderForm& form, std::time_t now);
 
 // The cargo codes of request fields 33 and 34: only for the cargo truck and a real index, else "0".
-std::string CargoCode(const OrderForm& form, const app::BasicData& tables, bool secondTable);
+std::string CargoCode(const OrderForm& form, const core::BasicData& tables, bool secondTable);
 
 std::vector<std::string> OrderRequestFields(const OrderForm& form, const SessionRecord& session,
-                                            const app::BasicData& tables);
-std::string OrderRequest(const OrderForm& form, const SessionRecord& session, const app::BasicData& tables);
+                                            const core::BasicData& tables);
+std::string OrderRequest(const OrderForm& form, const SessionRecord& session, const core::BasicData& tables);
 
 // "다음과 같이 접수하시겠습니까 ?\r" and the six lines, in CP949.
-std::string ConfirmationText(const OrderForm& form, const app::BasicData& tables);
+std::string ConfirmationText(const OrderForm& form, const core::BasicData& tables);
 
 }  // namespace order

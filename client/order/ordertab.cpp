@@ -60,9 +60,9 @@ QPushButton* Button(const QString& text, QWidget* parent) {
     return b;
 }
 
-QStringList Names(const app::CodeTable& table) {
+QStringList Names(const core::CodeTable& table) {
     QStringList names;
-    for (const auto& e : table) names << app::FromCp949(e.name);
+    for (const auto& e : table) names << core::FromCp949(e.name);
     return names;
 }
 
@@ -83,21 +83,21 @@ QStringList Numbers(int from, int to, int step) {
 
 }  // namespace
 
-OrderTab::OrderTab(app::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-    setFont(app::DialogFont());
+OrderTab::OrderTab(core::AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setFont(core::DialogFont());
     BuildScreen();
     InitialiseForm(form_, context_.session, context_.tables);
     form_.reservationDate = date_->text().toStdString();
 
     const SessionRecord& s = context_.session;
-    idLabel_->setText(QStringLiteral("ID : ") + app::FromCp949(app::SessionField(s, 4)));
+    idLabel_->setText(QStringLiteral("ID : ") + core::FromCp949(core::SessionField(s, 4)));
     for (std::size_t i = 0; i < kOrdererFields; ++i)
-        ordererEdits_[i]->setText(app::FromCp949(app::SessionField(s, kOrdererSessionFields[i])));
-    securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
+        ordererEdits_[i]->setText(core::FromCp949(core::SessionField(s, kOrdererSessionFields[i])));
+    securityMemo_->setText(core::FromCp949(core::SessionField(s, 23)));
     // The base place shows by its display name until another origin is chosen.
-    originEdit_->setText(app::FromCp949(form_.originText));
+    originEdit_->setText(core::FromCp949(form_.originText));
     baseOriginShown_ = originEdit_->text();
-    originIsBase_ = !app::SessionField(s, 15).empty();
+    originIsBase_ = !core::SessionField(s, 15).empty();
     for (std::size_t r = 0; r < kRowCount; ++r)
         rows_[r]->SetNames(Names(RowTable(context_.tables, static_cast<Row>(r))));
     // The arrow keys pass 화물 without its options; Space or a click opens them.
@@ -106,17 +106,17 @@ OrderTab::OrderTab(app::AppContext& context, QWidget* parent) : QWidget(parent),
         cargo->setToolTip(cargo->toolTip() + QStringLiteral("\nSpace: 차종 선택"));
 
     // What was being typed when the program last ended, for this branch and user.
-    if (auto draft = LoadUserDraft(context_.workFolder, std::string(app::SessionField(s, 2)),
-                                   std::string(app::SessionField(s, 4)))) {
+    if (auto draft = LoadUserDraft(context_.workFolder, std::string(core::SessionField(s, 2)),
+                                   std::string(core::SessionField(s, 4)))) {
         const std::vector<std::string> replaced = CheckRestoredDraft(*draft, form_, context_.tables);
         form_ = *draft;
         originIsBase_ =
-            originIsBase_ && form_.origin[clients::client_field::kPlaceCode] == app::SessionField(s, 15);
+            originIsBase_ && form_.origin[clients::client_field::kPlaceCode] == core::SessionField(s, 15);
         restoring_ = true;
         ShowFormTexts();
         for (std::size_t i = 0; i < kOrdererFields; ++i) {
             ordererEdited_[i] = form_.ordererTyped[i].has_value();
-            if (ordererEdited_[i]) ordererEdits_[i]->setText(app::FromCp949(*form_.ordererTyped[i]));
+            if (ordererEdited_[i]) ordererEdits_[i]->setText(core::FromCp949(*form_.ordererTyped[i]));
         }
         const QDate date =
             QDate::fromString(QString::fromStdString(form_.reservationDate), QStringLiteral("yyyy-MM-dd"));
@@ -129,15 +129,15 @@ OrderTab::OrderTab(app::AppContext& context, QWidget* parent) : QWidget(parent),
                 QStringLiteral("임시 저장된 주문에 읽을 수 없는 값이 있어 처음 값으로 바꾸었습니다: %1\n"
                                "주문하기 전에 확인하세요.")
                     .arg(names.join(QStringLiteral(", "))),
-                app::BoxIcon::Warning);
+                core::BoxIcon::Warning);
         }
     }
     ShowForm();
 }
 
 std::string OrderTab::DraftPath() const {
-    return order::DraftPath(context_.workFolder, std::string(app::SessionField(context_.session, 2)),
-                            std::string(app::SessionField(context_.session, 4)));
+    return order::DraftPath(context_.workFolder, std::string(core::SessionField(context_.session, 2)),
+                            std::string(core::SessionField(context_.session, 4)));
 }
 
 void OrderTab::BuildScreen() {
@@ -353,12 +353,12 @@ void OrderTab::ShowForm() {
 }
 
 void OrderTab::ShowFormTexts() {
-    originEdit_->setText(app::FromCp949(form_.originText));
-    destinationEdit_->setText(app::FromCp949(form_.destinationText));
-    message_->setPlainText(WithoutCr(app::FromCp949(form_.message)));
-    goodsName_->setText(app::FromCp949(form_.goodsName));
-    regular_->setText(app::FromCp949(form_.regular));
-    remarks_->setText(app::FromCp949(form_.remarks));
+    originEdit_->setText(core::FromCp949(form_.originText));
+    destinationEdit_->setText(core::FromCp949(form_.destinationText));
+    message_->setPlainText(WithoutCr(core::FromCp949(form_.message)));
+    goodsName_->setText(core::FromCp949(form_.goodsName));
+    regular_->setText(core::FromCp949(form_.regular));
+    remarks_->setText(core::FromCp949(form_.remarks));
 }
 
 void OrderTab::ShowPlaceLines() {
@@ -370,7 +370,7 @@ void OrderTab::ShowPlaceLines() {
     } places[] = {{form_.originPlace, originLine_, originEdit_, QStringLiteral("출발")},
                   {form_.destinationPlace, destinationLine_, destinationEdit_, QStringLiteral("도착")}};
     for (const auto& p : places) {
-        const QString text = app::FromCp949(PlaceLabelText(p.label));
+        const QString text = core::FromCp949(PlaceLabelText(p.label));
         p.line->SetLine(p.side + QStringLiteral(": ") +
                         (text.isEmpty() ? QStringLiteral("(선택한 장소 없음)") : text));
         p.edit->setToolTip(text.isEmpty() ? QStringLiteral("Enter: 지명 검색")
@@ -404,7 +404,7 @@ bool OrderTab::TakeTypedTexts(bool tell) {
     // For the draft a text that cannot be kept keeps its last good form; an order is not sent with it.
     auto take = [&](const QString& text, QWidget* from, std::string& into) {
         auto bytes =
-            tell ? app::TypedToCp949(text, from->accessibleName(), context_.boxes) : app::ToCp949(text);
+            tell ? core::TypedToCp949(text, from->accessibleName(), context_.boxes) : core::ToCp949(text);
         if (bytes) {
             into = std::move(*bytes);
             return true;
@@ -437,8 +437,8 @@ bool OrderTab::TakeTypedTexts(bool tell) {
 void OrderTab::SaveDraftNow() {
     draftTimer_->stop();
     TakeTypedTexts(false);
-    SaveDraft(DraftPath(), std::string(app::SessionField(context_.session, 2)),
-              std::string(app::SessionField(context_.session, 4)), form_);
+    SaveDraft(DraftPath(), std::string(core::SessionField(context_.session, 2)),
+              std::string(core::SessionField(context_.session, 4)), form_);
 }
 
 void OrderTab::ChooseInRow(Row row, int index) {
@@ -467,7 +467,7 @@ void OrderTab::FindPlace(bool origin) {
         (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfPoi(chosen);
         ShowPlaceLines();
     }
-    edit->setText(app::FromCp949(entry[kTown]));
+    edit->setText(core::FromCp949(entry[kTown]));
     ScheduleDraftSave();
 }
 
@@ -481,7 +481,7 @@ void OrderTab::PickPlace(bool origin) {
     ClientEntryDialog dialog(context_, origin ? ClientEntryDialog::kOrigin : ClientEntryDialog::kDestination,
                              entry, left, below.y(), window());
     if (dialog.exec() != QDialog::Accepted) return;
-    (origin ? originEdit_ : destinationEdit_)->setText(app::FromCp949(entry[kTown]));
+    (origin ? originEdit_ : destinationEdit_)->setText(core::FromCp949(entry[kTown]));
     // "닫기" accepts without a change: the place shown stays the one chosen before.
     if (entry.texts != before.texts) {
         (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfClient(entry);
@@ -495,7 +495,7 @@ void OrderTab::UseClient(bool origin, const clients::ClientEntry& client) {
     clients::ClientEntry& entry = origin ? form_.origin : form_.destination;
     entry = client;
     entry.position = 0;
-    (origin ? originEdit_ : destinationEdit_)->setText(app::FromCp949(entry[kTown]));
+    (origin ? originEdit_ : destinationEdit_)->setText(core::FromCp949(entry[kTown]));
     (origin ? form_.originPlace : form_.destinationPlace) = PlaceLabelOfClient(entry);
     ShowPlaceLines();
     ScheduleDraftSave();
@@ -542,26 +542,26 @@ void OrderTab::PickReservationTime() {
 void OrderTab::AskFee() {
     const std::string missing = MissingPlaceMessage(form_);
     if (!missing.empty()) {
-        context_.boxes.Tell(QString::fromStdString(missing), app::BoxIcon::Information);
+        context_.boxes.Tell(QString::fromStdString(missing), core::BoxIcon::Information);
         return;
     }
-    const app::ServiceReply reply =
+    const core::ServiceReply reply =
         context_.service.Call(kFeeInquireMethod, protocol::packet::kFee, FeeRequest(form_, context_.session),
-                              app::FailureReport::CouldNotFetch, app::BoxIcon::Error);
+                              core::FailureReport::CouldNotFetch, core::BoxIcon::Error);
     if (!reply.delivered) return;
     const auto quote = ParseFeeReply(reply);
     if (!quote) {
-        context_.boxes.Tell(QStringLiteral("요금정보를 조회하지 못했습니다. !!!"), app::BoxIcon::Error);
+        context_.boxes.Tell(QStringLiteral("요금정보를 조회하지 못했습니다. !!!"), core::BoxIcon::Error);
         return;
     }
-    context_.boxes.Tell(app::FromCp949(FeeMessage(*quote)), app::BoxIcon::Information);
+    context_.boxes.Tell(core::FromCp949(FeeMessage(*quote)), core::BoxIcon::Information);
 }
 
 std::string OrderTab::FeeLine() {
-    const app::CodeEntry* vehicle = SelectedEntry(form_, context_.tables, Row::Vehicle);
+    const core::CodeEntry* vehicle = SelectedEntry(form_, context_.tables, Row::Vehicle);
     if (!vehicle || !MissingPlaceMessage(form_).empty()) return {};
     // The question waits for this line: a server that does not answer at once gets no second chance.
-    const app::ServiceReply reply = context_.service.CallBriefly(
+    const core::ServiceReply reply = context_.service.CallBriefly(
         protocol::packet::kFee, FeeRequest(form_, context_.session), kFeeLineWaitMs);
     const auto quote = ParseFeeReply(reply);
     if (!quote) return {};
@@ -577,18 +577,18 @@ QString OrderTab::ConfirmationQuestion() {
         text += platform::Cp949("   ※ 예약시간이 이미 지났습니다. 확인하세요.\r");
     // Which places exactly: the written lines name only their 동.
     text += PlaceConfirmationLines(form_.originPlace, form_.destinationPlace);
-    return app::FromCp949(text + FeeLine());
+    return core::FromCp949(text + FeeLine());
 }
 
 void OrderTab::PlaceOrder() {
     if (!TakeTypedTexts(true)) return;
     ShowReservationState();
-    const app::BoxIcon icon =
-        ReservationHasPassed(form_, std::time(nullptr)) ? app::BoxIcon::Warning : app::BoxIcon::Information;
+    const core::BoxIcon icon =
+        ReservationHasPassed(form_, std::time(nullptr)) ? core::BoxIcon::Warning : core::BoxIcon::Information;
     if (!context_.boxes.AskYesNo(ConfirmationQuestion(), icon)) return;
-    const app::ServiceReply reply = context_.service.Call(
+    const core::ServiceReply reply = context_.service.Call(
         kOrderMethod, protocol::packet::kOrder, OrderRequest(form_, context_.session, context_.tables),
-        app::FailureReport::ErrorWithRequest, app::BoxIcon::Error);
+        core::FailureReport::ErrorWithRequest, core::BoxIcon::Error);
     if (!reply.delivered) {
         if (reply.errorNo == NET_ERR_ORDER_UNCONFIRMED) TellOrderUnconfirmed();
         return;
@@ -605,14 +605,14 @@ void OrderTab::PlaceOrder() {
         repeatNotTaken_.clear();
         originUnresolved_ = destinationUnresolved_ = false;
         ShowRepeatNotice();
-        context_.boxes.Tell(accepted, app::BoxIcon::Information);
+        context_.boxes.Tell(accepted, core::BoxIcon::Information);
         emit orderPlaced(placed);
         return;
     }
     QString refused = QStringLiteral("접수하지 못했습니다 !!!");
-    const QString reason = app::RefusalReason(reply);
+    const QString reason = core::RefusalReason(reply);
     if (!reason.isEmpty()) refused += QLatin1Char('\n') + reason;
-    context_.boxes.Tell(refused, app::BoxIcon::Error);
+    context_.boxes.Tell(refused, core::BoxIcon::Error);
 }
 
 void OrderTab::RepeatOrder(const PastOrder& past) {
@@ -654,23 +654,23 @@ bool OrderTab::ResolvePlace(bool origin, const std::string& name, const std::str
     QLineEdit* edit = origin ? originEdit_ : destinationEdit_;
     auto take = [&](const PoiRecord& place) {
         TakeResolvedPlace(form_, origin, place);
-        edit->setText(app::FromCp949(origin ? form_.originText : form_.destinationText));
+        edit->setText(core::FromCp949(origin ? form_.originText : form_.destinationText));
         ShowPlaceLines();
         return true;
     };
     if (LongEnoughToSearch(name)) {
-        const app::ServiceReply reply =
+        const core::ServiceReply reply =
             context_.service.Call(kPoiMethod, protocol::packet::kPlaceSearch, PoiRequest(name),
-                                  app::FailureReport::ErrorWithRequest, app::BoxIcon::None);
+                                  core::FailureReport::ErrorWithRequest, core::BoxIcon::None);
         if (!reply.delivered) return false;
         if (reply.Succeeded())
             if (const auto match = SinglePlaceMatch(reply.rows, name, address)) return take(*match);
     }
     const QString which = origin ? QStringLiteral("출발지") : QStringLiteral("도착지");
-    const QString shownName = app::FromCp949(name);
+    const QString shownName = core::FromCp949(name);
     PlaceSearchDialog dialog(context_, shownName, window());
     const QString place =
-        address.empty() ? shownName : QStringLiteral("%1 (%2)").arg(shownName, app::FromCp949(address));
+        address.empty() ? shownName : QStringLiteral("%1 (%2)").arg(shownName, core::FromCp949(address));
     dialog.SetPurpose(which + QStringLiteral(" 선택 — ") + shownName,
                       QStringLiteral("다시 주문할 %1: %2\n맞는 곳을 골라 주세요.").arg(which, place));
     if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
@@ -697,7 +697,7 @@ void OrderTab::TellOrderUnconfirmed() {
     // The form and its draft stay as they are, so nothing is lost whichever way it went.
     draftTimer_->stop();
     SaveDraftNow();
-    if (context_.boxes.AskYesNo(QString::fromUtf8(kOrderUnconfirmedText), app::BoxIcon::Warning))
+    if (context_.boxes.AskYesNo(QString::fromUtf8(kOrderUnconfirmedText), core::BoxIcon::Warning))
         emit todaysOrdersRequested();
 }
 
@@ -705,16 +705,16 @@ void OrderTab::RefreshFromSession() {
     const SessionRecord& s = context_.session;
     for (std::size_t i = 0; i < kOrdererFields; ++i)
         if (!ordererEdited_[i])
-            ordererEdits_[i]->setText(app::FromCp949(app::SessionField(s, kOrdererSessionFields[i])));
-    securityMemo_->setText(app::FromCp949(app::SessionField(s, 23)));
-    if (!originIsBase_ || app::SessionField(s, 15).empty()) return;
+            ordererEdits_[i]->setText(core::FromCp949(core::SessionField(s, kOrdererSessionFields[i])));
+    securityMemo_->setText(core::FromCp949(core::SessionField(s, 23)));
+    if (!originIsBase_ || core::SessionField(s, 15).empty()) return;
     TakeBasePlace(form_.origin, s);
     form_.originPlace = PlaceLabelOfBase(s);
     ShowPlaceLines();
     // What the user typed over the base place's name stays; only the name the base place put there follows.
     if (originEdit_->text() != baseOriginShown_) return;
-    form_.originText = std::string(app::SessionField(s, 21));
-    originEdit_->setText(app::FromCp949(form_.originText));
+    form_.originText = std::string(core::SessionField(s, 21));
+    originEdit_->setText(core::FromCp949(form_.originText));
     baseOriginShown_ = originEdit_->text();
 }
 

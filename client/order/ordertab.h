@@ -29,7 +29,7 @@ class ElidedLabel;
 class OrderTab final : public QWidget {
     Q_OBJECT
   public:
-    OrderTab(app::AppContext& context, QWidget* parent);
+    OrderTab(core::AppContext& context, QWidget* parent);
 
     const OrderForm& form() const { return form_; }
     ButtonGroupRow* row(Row r) const { return rows_[static_cast<std::size_t>(r)]; }
@@ -116,7 +116,7 @@ class OrderTab final : public QWidget {
     bool ResolvePlace(bool origin, const std::string& name, const std::string& address);
     void ShowRepeatNotice();
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     OrderForm form_;
     bool restoring_ = false;
     bool originIsBase_ = false;

@@ -34,8 +34,8 @@ PlaceLabel PlaceLabelOfClient(const clients::ClientEntry& client) {
 }
 
 PlaceLabel PlaceLabelOfBase(const SessionRecord& session) {
-    if (app::SessionField(session, 15).empty()) return {};
-    return {std::string(app::SessionField(session, 21)), std::string(app::SessionField(session, 22))};
+    if (core::SessionField(session, 15).empty()) return {};
+    return {std::string(core::SessionField(session, 21)), std::string(core::SessionField(session, 22))};
 }
 
 std::string PlaceLabelText(const PlaceLabel& label) {

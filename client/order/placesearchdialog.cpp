@@ -15,7 +15,7 @@
 
 namespace order {
 
-PlaceSearchDialog::PlaceSearchDialog(app::AppContext& context, const QString& searchText, QWidget* parent)
+PlaceSearchDialog::PlaceSearchDialog(core::AppContext& context, const QString& searchText, QWidget* parent)
     : QDialog(parent), context_(context), list_(PoiTraits()) {
     setWindowTitle(QStringLiteral("지명 조회"));
     setFont(context_.fonts[0]);
@@ -85,15 +85,15 @@ void PlaceSearchDialog::SearchAtOpening() {
     if (search_->text().isEmpty()) return;
     // The caller's text goes through the same checks as one typed here: a separator would shift the
     // request's fields. Too short a text just waits for the user, without a message.
-    const auto text = app::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
+    const auto text = core::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
     if (text && LongEnoughToSearch(*text)) GetPOIListByPlace(*text);
 }
 
 void PlaceSearchDialog::OnSearch() {
-    const auto text = app::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
+    const auto text = core::TypedToCp949(search_->text(), QStringLiteral("지명"), context_.boxes);
     if (!text) return;
     if (!LongEnoughToSearch(*text)) {
-        context_.boxes.Tell(QStringLiteral("지명을 2자리 이상 입력하세요 !!!"), app::BoxIcon::Warning);
+        context_.boxes.Tell(QStringLiteral("지명을 2자리 이상 입력하세요 !!!"), core::BoxIcon::Warning);
         return;
     }
     GetPOIListByPlace(*text);
@@ -101,7 +101,7 @@ void PlaceSearchDialog::OnSearch() {
 
 void PlaceSearchDialog::OnEnterInSearchEdit() {
     const QModelIndex current = control_->currentIndex();
-    if (list_.shownCount() > 0 && current.isValid() && app::ToCp949(search_->text()) == searched_) {
+    if (list_.shownCount() > 0 && current.isValid() && core::ToCp949(search_->text()) == searched_) {
         Choose(current.row());
         return;
     }
@@ -124,9 +124,9 @@ bool PlaceSearchDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PlaceSearchDialog::GetPOIListByPlace(const std::string& cp949Text) {
-    const app::ServiceReply reply =
+    const core::ServiceReply reply =
         context_.service.Call(kPoiMethod, protocol::packet::kPlaceSearch, PoiRequest(cp949Text),
-                              app::FailureReport::ErrorWithRequest, app::BoxIcon::None);
+                              core::FailureReport::ErrorWithRequest, core::BoxIcon::None);
     if (!reply.delivered) return false;
     control_->Clear();
     if (reply.Succeeded()) list_.AppendRowList(reply.text);
@@ -151,8 +151,8 @@ void PlaceSearchDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
-                 QWidget* parent, PoiRecord* chosen) {
+bool SearchPlace(core::AppContext& context, const QString& text, clients::ClientEntry& entry,
+                 PoiCaller caller, QWidget* parent, PoiRecord* chosen) {
     PlaceSearchDialog dialog(context, text, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.result().state != 0) return false;
     TakePoi(entry, dialog.result(), caller);

@@ -19,7 +19,7 @@ namespace order {
 class PlaceSearchDialog final : public QDialog {
     Q_OBJECT
   public:
-    PlaceSearchDialog(app::AppContext& context, const QString& searchText, QWidget* parent = nullptr);
+    PlaceSearchDialog(core::AppContext& context, const QString& searchText, QWidget* parent = nullptr);
     ~PlaceSearchDialog() override;
 
     // The search the window runs when it opens: only for a text of more than three bytes.
@@ -50,7 +50,7 @@ class PlaceSearchDialog final : public QDialog {
   private:
     std::string LayoutFile() const;
 
-    app::AppContext& context_;
+    core::AppContext& context_;
     lists::ReportList list_;
     lists::SortState sort_;
     PoiRecord result_;
@@ -64,7 +64,7 @@ class PlaceSearchDialog final : public QDialog {
 
 // Opens the place search for a caller's entry; true when a place was chosen and taken into it (and into
 // `chosen` when given).
-bool SearchPlace(app::AppContext& context, const QString& text, clients::ClientEntry& entry, PoiCaller caller,
-                 QWidget* parent, PoiRecord* chosen = nullptr);
+bool SearchPlace(core::AppContext& context, const QString& text, clients::ClientEntry& entry,
+                 PoiCaller caller, QWidget* parent, PoiRecord* chosen = nullptr);
 
 }  // namespace order

@@ -34,7 +34,7 @@ std::string TwoDigits(int v) {
 }
 
 // The payment entry of that name (the last one, as for the session's default); -1 when there is none.
-int PaymentIndex(const app::CodeTable& payments, std::string_view name) {
+int PaymentIndex(const core::CodeTable& payments, std::string_view name) {
     int found = -1;
     for (std::size_t i = 0; i < payments.size(); ++i)
         if (payments[i].name == name) found = static_cast<int>(i);
@@ -44,7 +44,7 @@ int PaymentIndex(const app::CodeTable& payments, std::string_view name) {
 }  // namespace
 
 OrderForm RepeatedForm(const OrderForm& current, const PastOrder& past, const SessionRecord& session,
-                       const app::BasicData& tables, const std::string& today,
+                       const core::BasicData& tables, const std::string& today,
                        std::vector<std::string>* notTaken) {
     auto note = [notTaken](const char* caption) {
         if (notTaken) notTaken->push_back(caption);
@@ -64,7 +64,7 @@ OrderForm RepeatedForm(const OrderForm& current, const PastOrder& past, const Se
     form.originText = past.originName;
     form.destinationText = past.destinationName;
     // The server names an origin without a 거래처명 by the customer's own company: that name is not sent.
-    if (past.originCompany != app::SessionField(session, app::session_field::kCompany))
+    if (past.originCompany != core::SessionField(session, core::session_field::kCompany))
         form.origin[kName] = past.originCompany;
     form.destination[kCompany] = past.destinationCompany;
 

@@ -32,7 +32,7 @@ struct PastOrder {
 // What the row holds but the form cannot take (a payment name the table lacks, a reservation text that
 // is no time) is named in `notTaken` (UTF-8 captions) and keeps the default.
 OrderForm RepeatedForm(const OrderForm& current, const PastOrder& past, const SessionRecord& session,
-                       const app::BasicData& tables, const std::string& today,
+                       const core::BasicData& tables, const std::string& today,
                        std::vector<std::string>* notTaken = nullptr);
 
 // The one place among a search's rows that is the row's: its name (표시동, or 동/읍/면 where it has

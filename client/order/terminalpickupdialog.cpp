@@ -14,7 +14,7 @@
 
 namespace order {
 
-TerminalPickupDialog::TerminalPickupDialog(app::MessageBoxes& boxes, const QPoint& bottomRight,
+TerminalPickupDialog::TerminalPickupDialog(core::MessageBoxes& boxes, const QPoint& bottomRight,
                                            QWidget* parent)
     : QDialog(parent), boxes_(boxes) {
     setWindowTitle(QStringLiteral("터미널 픽업 정보"));
@@ -65,7 +65,7 @@ void TerminalPickupDialog::OnOK() {
     // A value typed with a character CP949 cannot hold is told here, before anything else.
     std::array<std::string, 7> values;
     for (std::size_t i = 0; i < edits_.size(); ++i) {
-        auto v = app::TypedToCp949(edits_[i]->text(), edits_[i]->accessibleName(), boxes_);
+        auto v = core::TypedToCp949(edits_[i]->text(), edits_[i]->accessibleName(), boxes_);
         if (!v) return;
         values[i] = *v;
     }
@@ -73,7 +73,7 @@ void TerminalPickupDialog::OnOK() {
                            values[4], values[5], values[6]};
     const std::string missing = MissingValueMessage(v);
     if (!missing.empty()) {
-        boxes_.Tell(QString::fromStdString(missing), app::BoxIcon::Information);
+        boxes_.Tell(QString::fromStdString(missing), core::BoxIcon::Information);
         return;
     }
     text_ = TerminalPickupText(v);

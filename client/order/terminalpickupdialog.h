@@ -15,7 +15,7 @@ class TerminalPickupDialog final : public QDialog {
     Q_OBJECT
   public:
     // Empty edits and today's date at every opening; the bottom-right corner at the point.
-    TerminalPickupDialog(app::MessageBoxes& boxes, const QPoint& bottomRight, QWidget* parent = nullptr);
+    TerminalPickupDialog(core::MessageBoxes& boxes, const QPoint& bottomRight, QWidget* parent = nullptr);
 
     // "확인": the first missing value is told; else the text is built and the dialog ends with OK.
     void OnOK();
@@ -28,7 +28,7 @@ class TerminalPickupDialog final : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    app::MessageBoxes& boxes_;
+    core::MessageBoxes& boxes_;
     // 운송차편, 물표번호, 출발지역, 출발시간, 도착시간, 보낸사람, 받는사람
     std::array<QLineEdit*, 7> edits_{};
     QDateEdit* date_;

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace app {
+namespace shell {
 
 QIcon MakeAppIcon() {
     QIcon icon;
@@ -35,4 +35,4 @@ QIcon MakeAppIcon() {
     return icon;
 }
 
-}  // namespace app
+}  // namespace shell

@@ -1,9 +1,9 @@
 #pragma once
 #include <QIcon>
 
-namespace app {
+namespace shell {
 
 // The window icon, drawn here because the program carries no image files.
 QIcon MakeAppIcon();
 
-}  // namespace app
+}  // namespace shell

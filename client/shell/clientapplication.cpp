@@ -7,7 +7,7 @@
 #include "shell/mainwindow.h"
 #include "shell/translations.h"
 
-namespace app {
+namespace shell {
 
 ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Zelvorin"));
@@ -15,13 +15,13 @@ ClientApplication::ClientApplication(int& argc, char** argv) : QApplication(argc
 }
 
 void ClientApplication::SetUpFonts() {
-    InstallFontSubstitutes();
-    QApplication::setFont(DialogFont());
+    core::InstallFontSubstitutes();
+    QApplication::setFont(core::DialogFont());
 }
 
 int ClientApplication::Run() {
     SetUpFonts();
-    QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
     MainWindow main(boxes, QDir::currentPath().toStdString() + "/");
     boxes.SetOwner(&main);
     if (!main.Start()) return 0;
@@ -29,4 +29,4 @@ int ClientApplication::Run() {
     return exec();
 }
 
-}  // namespace app
+}  // namespace shell

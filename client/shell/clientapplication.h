@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-namespace app {
+namespace shell {
 
 // The application object: fonts for the Korean screens, then the main window until it closes.
 class ClientApplication final : public QApplication {
@@ -14,4 +14,4 @@ class ClientApplication final : public QApplication {
     static void SetUpFonts();
 };
 
-}  // namespace app
+}  // namespace shell

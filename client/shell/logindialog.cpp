@@ -17,14 +17,14 @@
 #include "core/loginsettings.h"
 #include "core/sessionfields.h"
 
-namespace app {
+namespace shell {
 namespace {
 
 constexpr std::size_t kMaxPasswordBytes = NET_PASSWORD_SIZE - 1;
 
 QLineEdit* MakeEdit(QWidget* parent, std::size_t maxBytes, const QString& text) {
     auto* edit = new QLineEdit(parent);
-    edit->setValidator(new Cp949LengthValidator(maxBytes, edit));
+    edit->setValidator(new core::Cp949LengthValidator(maxBytes, edit));
     edit->setText(text);
     edit->setMinimumWidth(170);
     edit->setFixedHeight(26);
@@ -39,14 +39,14 @@ QLabel* MakeLabel(const QString& text, QWidget* parent) {
 
 // The typed text as CP949 within maxBytes, or nullopt after telling the user why not.
 std::optional<std::string> Field(QLineEdit* edit, const QString& name, std::size_t maxBytes,
-                                 MessageBoxes& boxes) {
-    auto bytes = TypedToCp949(edit->text(), name, boxes);
+                                 core::MessageBoxes& boxes) {
+    auto bytes = core::TypedToCp949(edit->text(), name, boxes);
     if (bytes && bytes->size() > maxBytes) {
         boxes.Tell(QStringLiteral("%1은(는) %2바이트(한글 %3자)까지 입력할 수 있습니다.")
                        .arg(name)
                        .arg(maxBytes)
                        .arg(maxBytes / 2),
-                   BoxIcon::Warning);
+                   core::BoxIcon::Warning);
         bytes.reset();
     }
     if (!bytes) edit->setFocus();
@@ -55,10 +55,11 @@ std::optional<std::string> Field(QLineEdit* edit, const QString& name, std::size
 
 }  // namespace
 
-LoginDialog::LoginDialog(ServerConnection& server, LoginState& state, MessageBoxes& boxes, QWidget* parent)
+LoginDialog::LoginDialog(core::ServerConnection& server, core::LoginState& state, core::MessageBoxes& boxes,
+                         QWidget* parent)
     : QDialog(parent), server_(server), state_(state), boxes_(boxes) {
     setWindowTitle(QStringLiteral("고객접수프로그램"));
-    setFont(DialogFont());
+    setFont(core::DialogFont());
     setStyleSheet(QStringLiteral("QDialog { background: #f4f7fb; }"));
 
     auto* banner = new QLabel(this);
@@ -68,12 +69,12 @@ LoginDialog::LoginDialog(ServerConnection& server, LoginState& state, MessageBox
     banner->setStyleSheet(
         QStringLiteral("QLabel { background: #2f5d94; color: white; padding: 14px 20px; }"));
 
-    branch_ =
-        MakeEdit(this, kMaxIdentifierBytes, FromCp949(SessionField(state_.session, session_field::kBranch)));
-    loginId_ =
-        MakeEdit(this, kMaxIdentifierBytes, FromCp949(FixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE)));
-    password_ =
-        MakeEdit(this, kMaxPasswordBytes, FromCp949(FixedText(state_.login.password, NET_PASSWORD_SIZE)));
+    branch_ = MakeEdit(this, core::kMaxIdentifierBytes,
+                       core::FromCp949(core::SessionField(state_.session, core::session_field::kBranch)));
+    loginId_ = MakeEdit(this, core::kMaxIdentifierBytes,
+                        core::FromCp949(core::FixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE)));
+    password_ = MakeEdit(this, kMaxPasswordBytes,
+                         core::FromCp949(core::FixedText(state_.login.password, NET_PASSWORD_SIZE)));
     password_->setEchoMode(QLineEdit::Password);
     saveIds_ = new QCheckBox(QStringLiteral("ID 저장"), this);
     saveIds_->setChecked(state_.saveIds);
@@ -139,25 +140,25 @@ void LoginDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool LoginDialog::OnOK() {
-    auto branch = Field(branch_, QStringLiteral("지점코드"), kMaxIdentifierBytes, boxes_);
+    auto branch = Field(branch_, QStringLiteral("지점코드"), core::kMaxIdentifierBytes, boxes_);
     if (!branch) return false;
-    auto loginId = Field(loginId_, QStringLiteral("아이디"), kMaxIdentifierBytes, boxes_);
+    auto loginId = Field(loginId_, QStringLiteral("아이디"), core::kMaxIdentifierBytes, boxes_);
     if (!loginId) return false;
     auto password = Field(password_, QStringLiteral("비밀번호"), kMaxPasswordBytes, boxes_);
     if (!password) return false;
 
     state_.typedBranch = *branch;
-    SetSessionField(state_.session, session_field::kBranch, *branch);
-    SetFixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE, *loginId);
-    SetFixedText(state_.login.password, NET_PASSWORD_SIZE, *password);
+    core::SetSessionField(state_.session, core::session_field::kBranch, *branch);
+    core::SetFixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE, *loginId);
+    core::SetFixedText(state_.login.password, NET_PASSWORD_SIZE, *password);
 
     // Without a handle the library never started; its error text is not there to be read.
     if (!server_.Started()) {
-        boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
+        boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), core::BoxIcon::Error);
         return false;
     }
     if (!server_.Connect(state_.login, state_.session)) {
-        boxes_.Tell(FromCp949(server_.LastError()), BoxIcon::Warning);
+        boxes_.Tell(core::FromCp949(server_.LastError()), core::BoxIcon::Warning);
         return false;
     }
     state_.saveIds = saveIds_->isChecked();
@@ -165,4 +166,4 @@ bool LoginDialog::OnOK() {
     return true;
 }
 
-}  // namespace app
+}  // namespace shell

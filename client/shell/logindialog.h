@@ -11,12 +11,13 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-namespace app {
+namespace shell {
 
 class LoginDialog final : public QDialog {
     Q_OBJECT
   public:
-    LoginDialog(ServerConnection& server, LoginState& state, MessageBoxes& boxes, QWidget* parent = nullptr);
+    LoginDialog(core::ServerConnection& server, core::LoginState& state, core::MessageBoxes& boxes,
+                QWidget* parent = nullptr);
 
     QLineEdit* branchEdit() const { return branch_; }
     QLineEdit* loginIdEdit() const { return loginId_; }
@@ -31,9 +32,9 @@ class LoginDialog final : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    ServerConnection& server_;
-    LoginState& state_;
-    MessageBoxes& boxes_;
+    core::ServerConnection& server_;
+    core::LoginState& state_;
+    core::MessageBoxes& boxes_;
     QLineEdit* branch_;
     QLineEdit* loginId_;
     QLineEdit* password_;
@@ -42,4 +43,4 @@ class LoginDialog final : public QDialog {
     QPushButton* cancel_;
 };
 
-}  // namespace app
+}  // namespace shell

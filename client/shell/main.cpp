@@ -1,6 +1,6 @@
 #include "shell/clientapplication.h"
 
 int main(int argc, char** argv) {
-    app::ClientApplication application(argc, argv);
+    shell::ClientApplication application(argc, argv);
     return application.Run();
 }

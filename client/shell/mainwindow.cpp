@@ -17,17 +17,17 @@
 #include "shell/logindialog.h"
 #include "shell/tabcontrol.h"
 
-namespace app {
+namespace shell {
 
-MainWindow::MainWindow(MessageBoxes& boxes, std::string workFolder, QWidget* parent)
+MainWindow::MainWindow(core::MessageBoxes& boxes, std::string workFolder, QWidget* parent)
     : QWidget(parent),
       boxes_(boxes),
       workFolder_(std::move(workFolder)),
       server_(boxes),
-      fonts_(MakeAppFonts()) {
+      fonts_(core::MakeAppFonts()) {
     setWindowTitle(QStringLiteral("주문 접수 프로그램"));
     if (!server_.Started())
-        boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), BoxIcon::Error);
+        boxes_.Tell(QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"), core::BoxIcon::Error);
 }
 
 MainWindow::~MainWindow() {
@@ -43,7 +43,7 @@ MainWindow::~MainWindow() {
 }
 
 std::string MainWindow::SettingsPath() const {
-    return workFolder_ + kSettingsFileName;
+    return workFolder_ + core::kSettingsFileName;
 }
 
 void MainWindow::CloseConnection() {
@@ -63,15 +63,15 @@ bool MainWindow::Start() {
 }
 
 void MainWindow::LoadSavedLogin() {
-    const SavedLogin saved = ReadSavedLogin(SettingsPath());
-    state_ = LoginState{};
+    const core::SavedLogin saved = core::ReadSavedLogin(SettingsPath());
+    state_ = core::LoginState{};
     state_.saveIds = saved.saveIds;
     if (saved.saveIds) {
-        SetSessionField(state_.session, session_field::kBranch,
-                        platform::Cp949Prefix(saved.branch, kMaxIdentifierBytes));
-        SetFixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE, saved.loginId);
+        core::SetSessionField(state_.session, core::session_field::kBranch,
+                              platform::Cp949Prefix(saved.branch, core::kMaxIdentifierBytes));
+        core::SetFixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE, saved.loginId);
     }
-    SetFixedText(state_.login.version, NET_VERSION_SIZE, NET_CLIENT_VERSION);
+    core::SetFixedText(state_.login.version, NET_VERSION_SIZE, NET_CLIENT_VERSION);
 }
 
 void MainWindow::CancelLogin() {
@@ -81,21 +81,22 @@ void MainWindow::CancelLogin() {
 }
 
 void MainWindow::FinishLogin() {
-    SavedLogin saved;
+    core::SavedLogin saved;
     saved.saveIds = state_.saveIds;
     // What the user typed is what the dialog shows next time, whatever the server echoes as its branch.
     saved.branch = state_.typedBranch;
-    saved.loginId = std::string(FixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE));
-    WriteSavedLogin(SettingsPath(), saved);
+    saved.loginId = std::string(core::FixedText(state_.login.loginId, NET_LOGIN_TEXT_SIZE));
+    core::WriteSavedLogin(SettingsPath(), saved);
 
     if (!GetBasicData())
         boxes_.Tell(QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요"),
-                    BoxIcon::Warning);
+                    core::BoxIcon::Warning);
     SetUpWindow();
 }
 
 bool MainWindow::GetBasicData() {
-    return tables_.Load(server_, std::string(SessionField(state_.session, session_field::kAccountKey)));
+    return tables_.Load(server_,
+                        std::string(core::SessionField(state_.session, core::session_field::kAccountKey)));
 }
 
 void MainWindow::SetUpWindow() {
@@ -104,8 +105,8 @@ void MainWindow::SetUpWindow() {
     setWindowIcon(icon);
     setFont(fonts_[0]);
 
-    context_ = std::unique_ptr<AppContext>(
-        new AppContext{state_.login, state_.session, tables_, boxes_, server_, fonts_, workFolder_});
+    context_ = std::unique_ptr<core::AppContext>(
+        new core::AppContext{state_.login, state_.session, tables_, boxes_, server_, fonts_, workFolder_});
     tabs_ = new TabControl(this);
     tabs_->ApplyLook(fonts_[0]);
     auto* orderTab = new order::OrderTab(*context_, tabs_);
@@ -128,8 +129,8 @@ void MainWindow::SetUpWindow() {
     link_ = new QLabel(tabs_);
     link_->setContentsMargins(0, 0, 6, 0);
     tabs_->setCornerWidget(link_, Qt::TopRightCorner);
-    auto showLink = [this](ServerConnection::Link link) {
-        const bool down = link == ServerConnection::Link::Down;
+    auto showLink = [this](core::ServerConnection::Link link) {
+        const bool down = link == core::ServerConnection::Link::Down;
         link_->setText(down ? QStringLiteral("● 연결 끊김") : QStringLiteral("● 연결됨"));
         link_->setStyleSheet(down ? QStringLiteral("color: #b3261e;") : QStringLiteral("color: #2e7d32;"));
         const QString detail = down
@@ -138,8 +139,8 @@ void MainWindow::SetUpWindow() {
         link_->setToolTip(detail);
         link_->setAccessibleName(detail);
     };
-    showLink(server_.link() == ServerConnection::Link::Down ? ServerConnection::Link::Down
-                                                            : ServerConnection::Link::Up);
+    showLink(server_.link() == core::ServerConnection::Link::Down ? core::ServerConnection::Link::Down
+                                                                  : core::ServerConnection::Link::Up);
     server_.SetLinkObserver(showLink);
     linkProbe_ = new QTimer(this);
     linkProbe_->setInterval(kLinkProbeMs);
@@ -203,4 +204,4 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (userSized) tabSizes_.Keep(tabs_->currentIndex(), event->size() + FrameSize());
 }
 
-}  // namespace app
+}  // namespace shell

@@ -16,7 +16,7 @@
 #include "shell/tabsizes.h"
 #include "zelvorin_net.h"
 
-namespace app {
+namespace shell {
 
 class TabControl;
 
@@ -30,7 +30,7 @@ class MainWindow final : public QWidget {
     static constexpr int kLinkProbeMs = 2000;
 
     // workFolder ends with '/'. Creates the connection handle.
-    MainWindow(MessageBoxes& boxes, std::string workFolder, QWidget* parent = nullptr);
+    MainWindow(core::MessageBoxes& boxes, std::string workFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The whole start-up before the window shows: remembered identifiers, login dialog, saving the
@@ -44,14 +44,14 @@ class MainWindow final : public QWidget {
     bool GetBasicData();
     void SetUpWindow();
 
-    ServerConnection& server() { return server_; }
-    LoginState& loginState() { return state_; }
-    const BasicData& tables() const { return tables_; }
+    core::ServerConnection& server() { return server_; }
+    core::LoginState& loginState() { return state_; }
+    const core::BasicData& tables() const { return tables_; }
     TabControl* tabControl() const { return tabs_; }
     // The connection state shown beside the tabs.
     QLabel* linkLabel() const { return link_; }
     // Null until the window is set up after the login.
-    AppContext* context() const { return context_.get(); }
+    core::AppContext* context() const { return context_.get(); }
     std::string SettingsPath() const;
     // The window size of each tab, as it starts or as the user left it.
     const TabSizes& tabSizes() const { return tabSizes_; }
@@ -73,13 +73,13 @@ class MainWindow final : public QWidget {
     // What the frame adds to the client area (nothing while the window is not shown).
     QSize FrameSize() const;
 
-    MessageBoxes& boxes_;
+    core::MessageBoxes& boxes_;
     std::string workFolder_;
-    ServerConnection server_;
-    LoginState state_;
-    BasicData tables_;
-    AppFonts fonts_;
-    std::unique_ptr<AppContext> context_;
+    core::ServerConnection server_;
+    core::LoginState state_;
+    core::BasicData tables_;
+    core::AppFonts fonts_;
+    std::unique_ptr<core::AppContext> context_;
     TabControl* tabs_ = nullptr;
     QLabel* link_ = nullptr;
     QTimer* linkProbe_ = nullptr;
@@ -89,4 +89,4 @@ class MainWindow final : public QWidget {
     QWidget* batchImport_ = nullptr;
 };
 
-}  // namespace app
+}  // namespace shell

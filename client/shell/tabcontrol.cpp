@@ -2,7 +2,7 @@
 
 #include <QTabBar>
 
-namespace app {
+namespace shell {
 
 TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {}
 
@@ -21,4 +21,4 @@ void TabControl::ApplyLook(const QFont& font) {
                        "QTabBar::tab:hover:!selected { background: #f1f5fb; }"));
 }
 
-}  // namespace app
+}  // namespace shell

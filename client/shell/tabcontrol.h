@@ -2,7 +2,7 @@
 // The main window's tab control: the tab look lives here and nowhere else.
 #include <QTabWidget>
 
-namespace app {
+namespace shell {
 
 class TabControl final : public QTabWidget {
     Q_OBJECT
@@ -15,4 +15,4 @@ class TabControl final : public QTabWidget {
     int GetCurSel() const { return currentIndex(); }
 };
 
-}  // namespace app
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 #include "platform/profile.h"
 
-namespace app {
+namespace shell {
 namespace {
 
 bool Usable(QSize size) {
@@ -55,4 +55,4 @@ bool TabSizes::Save(const std::string& iniPath) const {
     return ok;
 }
 
-}  // namespace app
+}  // namespace shell

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace shell {
 
 // Seen by stored files: the main window's Control.ini section, named as the main window's other
 // settings always were.
@@ -45,4 +45,4 @@ class TabSizes {
     std::vector<Tab> tabs_;
 };
 
-}  // namespace app
+}  // namespace shell

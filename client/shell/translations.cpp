@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace app {
+namespace shell {
 
 bool InstallKoreanTranslations() {
     static bool installed = false;
@@ -18,4 +18,4 @@ bool InstallKoreanTranslations() {
     return installed;
 }
 
-}  // namespace app
+}  // namespace shell

@@ -29,7 +29,7 @@ class QtEnvironment final : public ::testing::Environment {
         static char name[] = "client_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
-        app::InstallFontSubstitutes();
+        core::InstallFontSubstitutes();
     }
     void TearDown() override { app_.reset(); }
 
@@ -65,11 +65,11 @@ std::vector<std::string> UnnamedControls(QWidget* root) {
     return out;
 }
 
-app::BoxAnswer RecordingBoxes::Show(const QString& text, app::BoxIcon icon, app::BoxButtons buttons) {
+core::BoxAnswer RecordingBoxes::Show(const QString& text, core::BoxIcon icon, core::BoxButtons buttons) {
     shown.push_back({text, icon, buttons});
-    if (buttons == app::BoxButtons::Ok) return app::BoxAnswer::Ok;
-    if (answers.empty()) return app::BoxAnswer::Yes;
-    const app::BoxAnswer a = answers.front();
+    if (buttons == core::BoxButtons::Ok) return core::BoxAnswer::Ok;
+    if (answers.empty()) return core::BoxAnswer::Yes;
+    const core::BoxAnswer a = answers.front();
     answers.pop_front();
     return a;
 }
@@ -107,23 +107,23 @@ std::string TempWorkFolder::ReadIni() const {
     return ss.str();
 }
 
-bool LogInThroughDialog(app::MainWindow& main, app::MessageBoxes& boxes, const QString& password,
+bool LogInThroughDialog(shell::MainWindow& main, core::MessageBoxes& boxes, const QString& password,
                         const QString& loginId) {
     main.LoadSavedLogin();
-    app::LoginDialog dlg(main.server(), main.loginState(), boxes);
+    shell::LoginDialog dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(loginId);
     dlg.passwordEdit()->setText(password);
     return dlg.OnOK();
 }
 
-bool LogInToReferenceServer(app::MainWindow& main, app::MessageBoxes& boxes, const QString& loginId) {
+bool LogInToReferenceServer(shell::MainWindow& main, core::MessageBoxes& boxes, const QString& loginId) {
     if (!LogInThroughDialog(main, boxes, QStringLiteral("demo1234"), loginId)) return false;
     main.FinishLogin();
     return true;
 }
 
-void LoginFixture::LogIn(ScriptedPeer& peer, app::MainWindow& main) {
+void LoginFixture::LogIn(ScriptedPeer& peer, shell::MainWindow& main) {
     folder_.WriteServer(peer.port());
     ASSERT_TRUE(LogInThroughDialog(main, boxes_)) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
@@ -150,17 +150,17 @@ ScriptedPeer::Script ScreenFixture::Answer(char status, std::string text) {
     return [status, text](std::size_t, const PeerRequest&) { return PeerReply{false, status, text}; };
 }
 
-std::unique_ptr<app::CodeTable> ScreenFixture::Table(
+std::unique_ptr<core::CodeTable> ScreenFixture::Table(
     const std::vector<std::pair<const char*, const char*>>& rows) {
-    std::vector<app::CodeEntry> entries;
+    std::vector<core::CodeEntry> entries;
     for (const auto& [code, name] : rows) {
-        app::CodeEntry e;
+        core::CodeEntry e;
         e.code = code;
         e.name = platform::Cp949(name);
         e.fields = {e.code, e.name};
         entries.push_back(e);
     }
-    return std::make_unique<app::CodeTable>(std::move(entries));
+    return std::make_unique<core::CodeTable>(std::move(entries));
 }
 
 }  // namespace testsupport

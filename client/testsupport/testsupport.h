@@ -21,7 +21,7 @@
 #include "core/serverconnection.h"
 #include "scriptedpeer.h"
 
-namespace app {
+namespace shell {
 class MainWindow;
 }
 
@@ -29,16 +29,16 @@ namespace testsupport {
 
 struct ShownBox {
     QString text;
-    app::BoxIcon icon;
-    app::BoxButtons buttons;
+    core::BoxIcon icon;
+    core::BoxButtons buttons;
 };
 
 // Records every box; Yes/No questions take the scripted answers in order, then Yes.
-class RecordingBoxes final : public app::MessageBoxes {
+class RecordingBoxes final : public core::MessageBoxes {
   public:
-    app::BoxAnswer Show(const QString& text, app::BoxIcon icon, app::BoxButtons buttons) override;
+    core::BoxAnswer Show(const QString& text, core::BoxIcon icon, core::BoxButtons buttons) override;
     std::vector<ShownBox> shown;
-    std::deque<app::BoxAnswer> answers;
+    std::deque<core::BoxAnswer> answers;
     QStringList Texts() const;
 };
 
@@ -61,12 +61,12 @@ class TempWorkFolder {
 
 // Runs the main window's login as the user would: remembered identifiers, then the dialog with
 // branch "1000", the ID and the password typed, OK pressed. True when logged in.
-bool LogInThroughDialog(app::MainWindow& main, app::MessageBoxes& boxes,
+bool LogInThroughDialog(shell::MainWindow& main, core::MessageBoxes& boxes,
                         const QString& password = QStringLiteral("pw"),
                         const QString& loginId = QStringLiteral("demo"));
 
 // A demo login of the reference server through the dialog, then the basic data and the tabs.
-bool LogInToReferenceServer(app::MainWindow& main, app::MessageBoxes& boxes,
+bool LogInToReferenceServer(shell::MainWindow& main, core::MessageBoxes& boxes,
                             const QString& loginId = QStringLiteral("demo"));
 
 class ScriptedPeer;
@@ -135,7 +135,7 @@ std::vector<std::string> UnnamedControls(QWidget* root);
 // A work folder and recorded message boxes, with a login of the main window against a scripted peer.
 class LoginFixture : public ::testing::Test {
   protected:
-    void LogIn(ScriptedPeer& peer, app::MainWindow& main);
+    void LogIn(ScriptedPeer& peer, shell::MainWindow& main);
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
@@ -150,18 +150,18 @@ class ScreenFixture : public ::testing::Test {
     void Start(ScriptedPeer::Script script, std::vector<std::pair<int, std::string>> sessionFields = {});
     static ScriptedPeer::Script Answer(char status, std::string text);
     // A code table of (code, name) rows, names given in UTF-8.
-    static std::unique_ptr<app::CodeTable> Table(
+    static std::unique_ptr<core::CodeTable> Table(
         const std::vector<std::pair<const char*, const char*>>& rows);
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
-    app::ServerConnection server_{boxes_};
+    core::ServerConnection server_{boxes_};
     std::unique_ptr<ScriptedPeer> peer_;
     LoginInfo login_{};
     SessionRecord session_{};
-    app::BasicData tables_;
-    app::AppFonts fonts_ = app::MakeAppFonts();
-    app::AppContext context_{login_, session_, tables_, boxes_, server_, fonts_, folder_.path()};
+    core::BasicData tables_;
+    core::AppFonts fonts_ = core::MakeAppFonts();
+    core::AppContext context_{login_, session_, tables_, boxes_, server_, fonts_, folder_.path()};
 };
 
 }  // namespace testsupport

@@ -46,12 +46,12 @@
 namespace {
 
 // Boxes are not shown here: they are written out so that a failed run says why.
-class PrintingBoxes final : public app::MessageBoxes {
+class PrintingBoxes final : public core::MessageBoxes {
   public:
-    app::BoxAnswer Show(const QString& text, app::BoxIcon, app::BoxButtons buttons) override {
+    core::BoxAnswer Show(const QString& text, core::BoxIcon, core::BoxButtons buttons) override {
         std::fprintf(stderr, "zelvorin-screens: message: %s\n", text.toUtf8().constData());
         ++count;
-        return buttons == app::BoxButtons::YesNo ? app::BoxAnswer::Yes : app::BoxAnswer::Ok;
+        return buttons == core::BoxButtons::YesNo ? core::BoxAnswer::Yes : core::BoxAnswer::Ok;
     }
     int count = 0;
 };
@@ -99,22 +99,22 @@ bool Save(QWidget& window, const QDir& out, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::ClientApplication application(argc, argv);
+    shell::ClientApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: zelvorin-screens OUTDIR\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.absolutePath())) return 1;
-    app::ClientApplication::SetUpFonts();
+    shell::ClientApplication::SetUpFonts();
 
     PrintingBoxes boxes;
-    app::MainWindow main(boxes, QDir::currentPath().toStdString() + "/");
+    shell::MainWindow main(boxes, QDir::currentPath().toStdString() + "/");
     main.LoadSavedLogin();
 
     bool ok = true;
     {
-        app::LoginDialog login(main.server(), main.loginState(), boxes);
+        shell::LoginDialog login(main.server(), main.loginState(), boxes);
         login.branchEdit()->setText(QStringLiteral("1000"));
         login.loginIdEdit()->setText(QStringLiteral("demo"));
         login.passwordEdit()->setText(QStringLiteral("demo1234"));
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     // The boxes of the start-up as the program builds them: login refusals, the version notice and the
     // basic-data failure pair, with their texts as the library and the main window give them.
     {
-        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
         // An order whose 전달사항 runs long: the failure box carries the whole request, and scrolls.
         std::string longOrder = "1\x01" + platform::Cp949("데모상사") + "\x01";
         for (int line = 1; line <= 60; ++line)
@@ -136,28 +136,28 @@ int main(int argc, char** argv) {
         const struct {
             const char* file;
             QString text;
-            app::BoxIcon icon;
+            core::BoxIcon icon;
         } shown[] = {
             {"box-login-refused.png", QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."),
-             app::BoxIcon::Warning},
+             core::BoxIcon::Warning},
             {"box-login-update.png",
              QStringLiteral("프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다."),
-             app::BoxIcon::Warning},
+             core::BoxIcon::Warning},
             {"box-network-init.png", QStringLiteral("네트워크 모듈 초기화에 실패 했습니다.\n"),
-             app::BoxIcon::Error},
+             core::BoxIcon::Error},
             {"box-basicdata-error.png",
-             app::TransportErrorText(app::kBasicDataMethod, protocol::packet::kBasicData,
-                                     app::BasicData::RequestText(app::BasicTable::GoodsType, "10001")),
-             app::BoxIcon::Error},
+             core::TransportErrorText(core::kBasicDataMethod, protocol::packet::kBasicData,
+                                      core::BasicData::RequestText(core::BasicTable::GoodsType, "10001")),
+             core::BoxIcon::Error},
             {"box-order-failure-long.png",
-             app::TransportErrorText(order::kOrderMethod, protocol::packet::kOrder, longOrder),
-             app::BoxIcon::Error},
+             core::TransportErrorText(order::kOrderMethod, protocol::packet::kOrder, longOrder),
+             core::BoxIcon::Error},
             {"box-basicdata-restart.png",
              QStringLiteral("기초 데이타를 가지고 오지 못했습니다. 프로그램을 다시 시작해 보세요"),
-             app::BoxIcon::Warning},
+             core::BoxIcon::Warning},
         };
         for (const auto& b : shown) {
-            auto box = real.Build(b.text, b.icon, app::BoxButtons::Ok);
+            auto box = real.Build(b.text, b.icon, core::BoxButtons::Ok);
             box->show();
             ok &= Save(*box, out, QString::fromLatin1(b.file));
         }
@@ -194,24 +194,24 @@ int main(int argc, char** argv) {
         tab->reserveBox()->setChecked(true);
         ok &= Save(main, out, QStringLiteral("main-order-filled.png"));
 
-        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
         auto confirm =
-            real.Build(tab->ConfirmationQuestion(), app::BoxIcon::Information, app::BoxButtons::YesNo);
+            real.Build(tab->ConfirmationQuestion(), core::BoxIcon::Information, core::BoxButtons::YesNo);
         confirm->show();
         ok &= Save(*confirm, out, QStringLiteral("box-order-confirm.png"));
         auto done = real.Build(QStringLiteral("접수하지 못했습니다 !!!\n출발지를 확인하세요."),
-                               app::BoxIcon::Error, app::BoxButtons::Ok);
+                               core::BoxIcon::Error, core::BoxButtons::Ok);
         done->show();
         ok &= Save(*done, out, QStringLiteral("box-order-refused.png"));
         auto unconfirmed = real.Build(QString::fromUtf8(order::OrderTab::kOrderUnconfirmedText),
-                                      app::BoxIcon::Warning, app::BoxButtons::YesNo);
+                                      core::BoxIcon::Warning, core::BoxButtons::YesNo);
         unconfirmed->show();
         ok &= Save(*unconfirmed, out, QStringLiteral("box-order-unconfirmed.png"));
         auto lost =
-            real.Build(app::TransportErrorText(
+            real.Build(core::TransportErrorText(
                            order::kOrderMethod, protocol::packet::kOrder,
                            order::OrderRequest(tab->form(), main.loginState().session, main.tables())),
-                       app::BoxIcon::Error, app::BoxButtons::Ok);
+                       core::BoxIcon::Error, core::BoxButtons::Ok);
         lost->show();
         ok &= Save(*lost, out, QStringLiteral("box-order-transport-failure.png"));
     }
@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
         time.show();
         ok &= Save(time, out, QStringLiteral("popup-time.png"));
         QStringList kinds1, kinds2;
-        for (const auto& e : main.tables().VehicleKindTable1()) kinds1 << app::FromCp949(e.name);
-        for (const auto& e : main.tables().VehicleKindTable2()) kinds2 << app::FromCp949(e.name);
+        for (const auto& e : main.tables().VehicleKindTable1()) kinds1 << core::FromCp949(e.name);
+        for (const auto& e : main.tables().VehicleKindTable2()) kinds2 << core::FromCp949(e.name);
         order::CargoOptionsPopup freight(QStringLiteral("차종 선택"), kinds1, kinds2, 0, 0, QPoint(100, 100));
         freight.show();
         ok &= Save(freight, out, QStringLiteral("popup-freight.png"));
@@ -263,10 +263,10 @@ int main(int argc, char** argv) {
 
     // The account tab's confirmation and the second asking of a changed password.
     {
-        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
         auto confirm = real.Build(
-            app::FromCp949(account::ConfirmationText(account::LoadValues(main.loginState().session))),
-            app::BoxIcon::Information, app::BoxButtons::YesNo);
+            core::FromCp949(account::ConfirmationText(account::LoadValues(main.loginState().session))),
+            core::BoxIcon::Information, core::BoxButtons::YesNo);
         confirm->show();
         ok &= Save(*confirm, out, QStringLiteral("box-account-confirm.png"));
         WhenModal<QDialog>([&](QDialog* dialog) {
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
 
         // The search box narrowing the list to one place's orders, the counters beside the whole.
         const QString place =
-            app::FromCp949(tab->list().Cell(0, history::history_field::kDestination)).left(2);
+            core::FromCp949(tab->list().Cell(0, history::history_field::kDestination)).left(2);
         tab->pane()->findEdit()->setText(place);
         tab->filter().ApplyNow();
         // The counters' new widths reach the window's layout one level at a time.
@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
         tab->listControl()->reportModel()->SetMarker([marked](std::size_t row) { return row == marked; });
         tab->pane()->SetStatus(
             QStringLiteral("주문 상태가 바뀌었습니다: %1 %2행 주문: 접수 → 배차")
-                .arg(app::FromCp949(tab->list().Cell(2, 0)), app::FromCp949(tab->list().Cell(2, 8))));
+                .arg(core::FromCp949(tab->list().Cell(2, 0)), core::FromCp949(tab->list().Cell(2, 8))));
         ok &= Save(main, out, QStringLiteral("main-history-live.png"));
         tab->listControl()->reportModel()->SetMarker({});
         tab->pane()->liveBox()->setChecked(false);
@@ -391,9 +391,9 @@ int main(int argc, char** argv) {
         ok &= SavePixmap(QPixmap::fromImage(slip.scaledToWidth(620, Qt::SmoothTransformation)), out,
                          QStringLiteral("order-slip-goods.png"));
 
-        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
         auto accepted = real.Build(QStringLiteral("접수되었습니다 !!!\n주문번호: 1057"),
-                                   app::BoxIcon::Information, app::BoxButtons::Ok);
+                                   core::BoxIcon::Information, core::BoxButtons::Ok);
         accepted->show();
         ok &= Save(*accepted, out, QStringLiteral("box-order-accepted.png"));
     }
@@ -449,11 +449,11 @@ int main(int argc, char** argv) {
         ok &= Save(book, out, QStringLiteral("clientbook-select.png"));
     }
     {
-        app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+        core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
         auto box = real.Build(
             QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?")
                 .arg(QDir::currentPath() + QStringLiteral("/Excel/거래처_1000_demo_261212-101530.csv")),
-            app::BoxIcon::Question, app::BoxButtons::YesNo);
+            core::BoxIcon::Question, core::BoxButtons::YesNo);
         box->show();
         ok &= Save(*box, out, QStringLiteral("box-csv-saved.png"));
     }

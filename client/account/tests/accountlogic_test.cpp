@@ -13,10 +13,10 @@ using platform::Cp949;
 
 SessionRecord Session() {
     SessionRecord s{};
-    for (int n = 1; n <= 28; ++n) app::SetSessionField(s, n, "S" + std::to_string(n));
-    app::SetSessionField(s, 24, "11");
-    app::SetSessionField(s, 27, "Y");
-    app::SetSessionField(s, 28, "N");
+    for (int n = 1; n <= 28; ++n) core::SetSessionField(s, n, "S" + std::to_string(n));
+    core::SetSessionField(s, 24, "11");
+    core::SetSessionField(s, 27, "Y");
+    core::SetSessionField(s, 28, "N");
     return s;
 }
 
@@ -29,9 +29,9 @@ TEST(AccountForm, LoadsTheSessionAndFindsTheLastMatchingBank) {
     EXPECT_EQ(v.bankCode, "11");
     EXPECT_TRUE(v.dispatchSms);
     EXPECT_FALSE(v.adSms);
-    std::vector<app::CodeEntry> twice = {{-1, "11", "A", {}}, {-1, "20", "B", {}}, {-1, "11", "C", {}}};
-    EXPECT_EQ(BankIndex(app::CodeTable(twice), "11"), 3) << "the last match, after (선택안함)";
-    EXPECT_EQ(BankIndex(app::CodeTable(twice), "99"), 0) << "no match: (선택안함)";
+    std::vector<core::CodeEntry> twice = {{-1, "11", "A", {}}, {-1, "20", "B", {}}, {-1, "11", "C", {}}};
+    EXPECT_EQ(BankIndex(core::CodeTable(twice), "11"), 3) << "the last match, after (선택안함)";
+    EXPECT_EQ(BankIndex(core::CodeTable(twice), "99"), 0) << "no match: (선택안함)";
     EXPECT_EQ(BankRows(3), 4);
     EXPECT_EQ(BankRows(12), 10);
     EXPECT_EQ(BankRows(0), 1);
@@ -94,9 +94,10 @@ TEST(AccountForm, WriteBackChangesOnlyTheWrittenFields) {
             if (n == 14) want = "R13";
             if (n >= 15 && n <= 21 && placeChosen) want = "R" + std::to_string(n - 1);
             if (n >= 22) want = "R" + std::to_string(n - 1);
-            EXPECT_EQ(app::SessionField(s, n), want) << "field " << n << (placeChosen ? " with a place" : "");
+            EXPECT_EQ(core::SessionField(s, n), want)
+                << "field " << n << (placeChosen ? " with a place" : "");
         }
-        EXPECT_EQ(app::SessionField(s, 13), "S13") << "the payment type stays";
+        EXPECT_EQ(core::SessionField(s, 13), "S13") << "the payment type stays";
     }
 }
 

@@ -42,7 +42,7 @@ class AccountTabTest : public testsupport::ScreenFixture {
         static const char* const codes[] = {"11", "12", "13", "14", "15", "16",
                                             "17", "18", "19", "20", "21", "22"};
         for (std::size_t i = 0; i < banks; ++i) rows.push_back({codes[i], "은행"});
-        tables_.Set(app::BasicTable::Bank, Table(rows));
+        tables_.Set(core::BasicTable::Bank, Table(rows));
     }
     // The fields of the last update sent.
     std::vector<std::string> SentFields() const {
@@ -113,9 +113,9 @@ TEST_F(AccountTabTest, AnUpdateIsConfirmedSentAndWrittenBackSoTheOrderTabFollows
     EXPECT_EQ(fields[15], "37.49");
     EXPECT_EQ(fields[22], "12");
 
-    EXPECT_EQ(app::SessionField(session_, 8), Cp949("이서연"));
-    EXPECT_EQ(app::SessionField(session_, 15), "P200");
-    EXPECT_EQ(app::SessionField(session_, 28), "Y");
+    EXPECT_EQ(core::SessionField(session_, 8), Cp949("이서연"));
+    EXPECT_EQ(core::SessionField(session_, 15), "P200");
+    EXPECT_EQ(core::SessionField(session_, 28), "Y");
     orders.RefreshFromSession();
     EXPECT_EQ(orders.edit(QStringLiteral("주문자"))->text(), QStringLiteral("이서연"));
     EXPECT_EQ(orders.originEdit()->text(), QStringLiteral("교대역"))
@@ -137,7 +137,7 @@ TEST_F(AccountTabTest, AChangedPasswordIsAskedForTwice) {
     tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u);
     EXPECT_EQ(protocol::SplitFields(Updates()[0].body, '\x01')[4], "new-pw");
-    EXPECT_EQ(app::SessionField(session_, 5), "new-pw");
+    EXPECT_EQ(core::SessionField(session_, 5), "new-pw");
 }
 
 TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
@@ -148,7 +148,7 @@ TEST_F(AccountTabTest, ARefusalSaysWhyAndLeavesTheSessionAsItWas) {
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text,
               QStringLiteral("사용자 정보를 업데이트하지 못했습니다!!!\n기준동을 확인하세요."));
-    EXPECT_EQ(app::SessionField(session_, 8), Cp949("김민준"));
+    EXPECT_EQ(core::SessionField(session_, 8), Cp949("김민준"));
     EXPECT_EQ(tab.edit(QStringLiteral("사용자"))->text(), QStringLiteral("이서연"))
         << "the edits keep what was typed";
 }
@@ -174,7 +174,7 @@ TEST_P(AccountBankTest, TheSessionsBankIsKeptUnlessTheUserChoosesAnother) {
     tab.SaveAccount();
     ASSERT_EQ(Updates().size(), 1u);
     EXPECT_EQ(SentFields()[22], c.sent);
-    EXPECT_EQ(app::SessionField(session_, 24), c.sent);
+    EXPECT_EQ(core::SessionField(session_, 24), c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +223,7 @@ TEST_F(AccountTabTest, UntouchedFieldsGoBackAsTheBytesTheyCameAsWhileChangedOnes
     EXPECT_EQ(fields[5], company);
     EXPECT_EQ(fields[6], Cp949("총무팀"));
     EXPECT_EQ(fields[20], address) << "the address's line ends as received, too";
-    EXPECT_EQ(app::SessionField(session_, 6), company);
+    EXPECT_EQ(core::SessionField(session_, 6), company);
 }
 
 TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
@@ -243,7 +243,7 @@ TEST_F(AccountTabTest, ATransportFailureShowsTheRequestWithThePasswordMasked) {
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\x01\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("secret-pw")));
-    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
+    EXPECT_EQ(boxes_.shown[1].icon, core::BoxIcon::Error);
 }
 
 }  // namespace

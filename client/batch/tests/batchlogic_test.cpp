@@ -148,17 +148,17 @@ class BatchRowTest : public ::testing::Test {
         set(15, "P100");
         set(20, Cp949("역삼동"));
         set(21, Cp949("역삼역"));
-        tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
-        tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
-        tables_.Set(app::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "박스"}}));
-        tables_.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
+        tables_.Set(core::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
+        tables_.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
+        tables_.Set(core::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "박스"}}));
+        tables_.Set(core::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
         map_ = MapColumns(std::vector<std::string>(kHeaderNames.begin(), kHeaderNames.end()));
     }
-    static std::unique_ptr<app::CodeTable> Table(
+    static std::unique_ptr<core::CodeTable> Table(
         const std::vector<std::pair<const char*, const char*>>& rows) {
-        std::vector<app::CodeEntry> entries;
+        std::vector<core::CodeEntry> entries;
         for (const auto& [code, name] : rows) entries.push_back({0, code, Cp949(name), {code, Cp949(name)}});
-        return std::make_unique<app::CodeTable>(std::move(entries));
+        return std::make_unique<core::CodeTable>(std::move(entries));
     }
     // A row with the given cells by column, the others empty.
     BatchRow Make(const std::vector<std::pair<Column, std::string>>& cells) const {
@@ -178,7 +178,7 @@ class BatchRowTest : public ::testing::Test {
     }
 
     SessionRecord session_{};
-    app::BasicData tables_;
+    core::BasicData tables_;
     ColumnMap map_;
     std::time_t now_ = 1780000000;  // 2026-05-28
 };

@@ -258,7 +258,7 @@ TEST_F(ClientBookTest, ExportWritesTheShownColumnsAndClientsUnderExcel) {
     dlg.GetCustomerList();
     dlg.searchEdit()->setText(QStringLiteral("나"));
     dlg.ApplySearch();
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     dlg.ExportList();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     const QString text = boxes_.shown[0].text;

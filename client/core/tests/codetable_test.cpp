@@ -10,7 +10,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 Rows CodeRows(const std::string& text) {
-    const app::CodeTable table = app::ParseCodeTable(protocol::ParseRowList(text));
+    const core::CodeTable table = core::ParseCodeTable(protocol::ParseRowList(text));
     Rows out;
     for (const auto& e : table) {
         EXPECT_EQ(e.id, -1);
@@ -117,16 +117,16 @@ TEST(CodeTable, CodeNumberReadsLikeADecimalConversion) {
         {"99999999999999999999", INT64_MAX},
         {"-99999999999999999999", INT64_MIN},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(app::CodeNumber(text), value) << text;
+    for (const auto& [text, value] : cases) EXPECT_EQ(core::CodeNumber(text), value) << text;
 }
 
 TEST(BasicData, AnUnloadedTableReadsAsEmpty) {
-    app::BasicData data;
-    EXPECT_FALSE(data.IsLoaded(app::BasicTable::Bank));
+    core::BasicData data;
+    EXPECT_FALSE(data.IsLoaded(core::BasicTable::Bank));
     EXPECT_TRUE(data.BankTable().empty());
     EXPECT_EQ(data.PaymentTypeTable().FindName("x"), nullptr);
-    EXPECT_EQ(app::BasicData::RequestText(app::BasicTable::Bank, "K1"), "G\x01\x01");
-    EXPECT_EQ(app::BasicData::RequestText(app::BasicTable::GoodsType, "K1"),
+    EXPECT_EQ(core::BasicData::RequestText(core::BasicTable::Bank, "K1"), "G\x01\x01");
+    EXPECT_EQ(core::BasicData::RequestText(core::BasicTable::GoodsType, "K1"),
               "K1\x01"
               "187\x01");
 }

@@ -26,9 +26,9 @@ using testsupport::TempWorkFolder;
 // A connection logged in to a scripted peer.
 class ServerConnectionTest : public ::testing::Test {
   protected:
-    std::unique_ptr<app::ServerConnection> Connect(ScriptedPeer& peer, app::MessageBoxes& boxes) {
+    std::unique_ptr<core::ServerConnection> Connect(ScriptedPeer& peer, core::MessageBoxes& boxes) {
         folder_.WriteServer(peer.port());
-        auto server = std::make_unique<app::ServerConnection>(boxes);
+        auto server = std::make_unique<core::ServerConnection>(boxes);
         LoginInfo login{};
         SessionRecord session{};
         std::snprintf(login.version, sizeof login.version, "14031");
@@ -48,9 +48,9 @@ TEST_F(ServerConnectionTest, SendsThePacketAndParsesTheRowsOfASuccess) {
         return PeerReply{false, 'S', ScriptedPeer::Rows({{"10", platform::Cp949("서울")}, {"20"}})};
     });
     auto connection = Connect(peer, boxes_);
-    app::Services& service = *connection;
+    core::Services& service = *connection;
     const std::string request = "K1\x01" + platform::Cp949("강남") + "\x01";
-    const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kPlaceSearch, request);
+    const core::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kPlaceSearch, request);
 
     ASSERT_TRUE(reply.Succeeded());
     ASSERT_EQ(reply.rows.size(), 2u);
@@ -68,10 +68,10 @@ TEST_F(ServerConnectionTest, ARefusalKeepsItsTextButYieldsNoRows) {
         return PeerReply{false, 'X', rowsText};
     });
     auto connection = Connect(peer, boxes_);
-    app::Services& service = *connection;
-    const app::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kBasicData,
-                                                 "K1\x01"
-                                                 "148\x01");
+    core::Services& service = *connection;
+    const core::ServiceReply reply = service.Call("CTest::Run", protocol::packet::kBasicData,
+                                                  "K1\x01"
+                                                  "148\x01");
     EXPECT_TRUE(reply.delivered);
     EXPECT_FALSE(reply.Succeeded());
     EXPECT_EQ(reply.status, 'X');
@@ -82,16 +82,16 @@ TEST_F(ServerConnectionTest, ARefusalKeepsItsTextButYieldsNoRows) {
 
 TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
     struct Case {
-        app::FailureReport report;
+        core::FailureReport report;
         QStringList expected;
     };
     const Case cases[] = {
-        {app::FailureReport::ErrorWithRequest,
+        {core::FailureReport::ErrorWithRequest,
          {QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
                          "CPopupPOI::GetPOIListByPlace K1\x01역삼\x01\n")}},
-        {app::FailureReport::CouldNotFetch,
+        {core::FailureReport::CouldNotFetch,
          {QStringLiteral("CPopupPOI::GetPOIListByPlace : 서버로 부터 데이타를 가지고 오지 못했습니다.\n")}},
-        {app::FailureReport::Silent, {}},
+        {core::FailureReport::Silent, {}},
     };
     for (const auto& c : cases) {
         // Each case on a fresh peer that hangs up at the request and then refuses the reconnect.
@@ -99,7 +99,7 @@ TEST_F(ServerConnectionTest, ATransportFailureIsReportedOnceInTheChosenForm) {
                           [](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
         RecordingBoxes boxes;
         auto connection = Connect(peer, boxes);
-        const app::ServiceReply reply =
+        const core::ServiceReply reply =
             connection->Call("CPopupPOI::GetPOIListByPlace", protocol::packet::kPlaceSearch,
                              "K1\x01" + platform::Cp949("역삼") + "\x01", c.report);
         EXPECT_FALSE(reply.delivered);
@@ -133,7 +133,7 @@ TEST(ServerConnection, TheFailureTextMasksThePasswordFieldsOfEachRequest) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(
-            app::TransportErrorText("CTest::Run", c.packetCode, c.request),
+            core::TransportErrorText("CTest::Run", c.packetCode, c.request),
             QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: CTest::Run ") +
                 c.shown + QLatin1Char('\n'))
             << c.packetCode;
@@ -141,7 +141,7 @@ TEST(ServerConnection, TheFailureTextMasksThePasswordFieldsOfEachRequest) {
 
 TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     RecordingBoxes boxes;
-    app::ServerConnection service(boxes);
+    core::ServerConnection service(boxes);
     service.Close();
     service.Close();
     EXPECT_FALSE(
@@ -149,7 +149,7 @@ TEST(ServerConnection, AClosedConnectionFailsEveryCallAndReportsIt) {
     EXPECT_EQ(boxes.Texts(),
               QStringList{QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\nError: "
                                          "CTab1Order::OnBnClickedButtonOrder K1\x01\n")});
-    EXPECT_EQ(boxes.shown[0].icon, app::BoxIcon::Error);
+    EXPECT_EQ(boxes.shown[0].icon, core::BoxIcon::Error);
 }
 
 TEST_F(ServerConnectionTest, TheWindowKeepsRunningButTakesNoInputWhileARequestWaits) {

@@ -106,9 +106,9 @@ TEST(HistoryList, ColumnsSortAndShowAsWritten) {
     EXPECT_FALSE(list.Emphasised(10));
 
     SessionRecord s{};
-    app::SetSessionField(s, 1, "K1");
-    app::SetSessionField(s, 2, "1000");
-    app::SetSessionField(s, 3, "C1");
+    core::SetSessionField(s, 1, "K1");
+    core::SetSessionField(s, 2, "1000");
+    core::SetSessionField(s, 3, "C1");
     EXPECT_EQ(HistoryRequest(s, {2026, 12, 1}, {2026, 12, 12}),
               "K1\x01"
               "1000\x01"

@@ -484,7 +484,7 @@ TEST_F(HistoryTabTest, ExportSlipAndCopyOfARow) {
     tab.SearchPeriod();
     Wait(tab);
 
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     tab.ExportList();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("Excel/카드_1000_demo_")))

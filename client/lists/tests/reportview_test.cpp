@@ -192,14 +192,14 @@ TEST_F(ReportViewTest, ExportWritesWhatTheUserSeesThenOffersToOpenIt) {
         return true;
     };
     const std::string path = folder.path() + "Excel/카드_1000_demo_261203-090507.csv";
-    boxes.answers = {app::BoxAnswer::No, app::BoxAnswer::Yes};
+    boxes.answers = {core::BoxAnswer::No, core::BoxAnswer::Yes};
     ASSERT_TRUE(ExportToCsv(control, path, boxes, opener));
     ASSERT_TRUE(ExportToCsv(control, path, boxes, opener));
     ASSERT_EQ(boxes.shown.size(), 2u) << "nothing more once the file opens";
     EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("데이터가 '%1' 파일에 저장되었습니다.\n 파일을 확인하시겠습니까?")
                   .arg(QString::fromStdString(path)));
-    EXPECT_EQ(boxes.shown[0].buttons, app::BoxButtons::YesNo);
+    EXPECT_EQ(boxes.shown[0].buttons, core::BoxButtons::YesNo);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(path)}) << "opened only after Yes";
     std::ifstream in(path, std::ios::binary);
     std::string first;
@@ -213,7 +213,7 @@ TEST_F(ReportViewTest, ExportWritesWhatTheUserSeesThenOffersToOpenIt) {
     EXPECT_EQ(
         boxes.shown[2].text,
         QStringLiteral("파일을 만들지 못했습니다.\n%1\nNot a directory").arg(QString::fromStdString(bad)));
-    EXPECT_EQ(boxes.shown[2].icon, app::BoxIcon::Error);
+    EXPECT_EQ(boxes.shown[2].icon, core::BoxIcon::Error);
     EXPECT_EQ(opened.size(), 1);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ReportViewTest, ExportWhoseFileNoProgramOpensSaysWhereItIs) {
     testsupport::RecordingBoxes boxes;
     const std::string path = folder.path() + "Excel/카드_1000_demo_261203-090507.csv";
     const QString shownPath = QString::fromStdString(path);
-    boxes.answers = {app::BoxAnswer::Yes};
+    boxes.answers = {core::BoxAnswer::Yes};
     QStringList tried;
     ASSERT_TRUE(ExportToCsv(control, path, boxes, [&](const QString& p) {
         tried << p;
@@ -234,7 +234,7 @@ TEST_F(ReportViewTest, ExportWhoseFileNoProgramOpensSaysWhereItIs) {
     EXPECT_EQ(boxes.shown[1].text,
               QStringLiteral("파일을 열 프로그램을 찾지 못했습니다.\n파일은 %1 에 저장되어 있습니다.")
                   .arg(shownPath));
-    EXPECT_EQ(boxes.shown[1].buttons, app::BoxButtons::Ok);
+    EXPECT_EQ(boxes.shown[1].buttons, core::BoxButtons::Ok);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 

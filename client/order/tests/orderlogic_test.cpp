@@ -21,25 +21,25 @@ namespace {
 using namespace clients::client_field;
 using platform::Cp949;
 
-std::unique_ptr<app::CodeTable> Table(std::vector<std::pair<const char*, const char*>> rows) {
-    std::vector<app::CodeEntry> entries;
+std::unique_ptr<core::CodeTable> Table(std::vector<std::pair<const char*, const char*>> rows) {
+    std::vector<core::CodeEntry> entries;
     for (const auto& [code, name] : rows) entries.push_back({-1, code, Cp949(name), {code, Cp949(name)}});
-    return std::make_unique<app::CodeTable>(std::move(entries));
+    return std::make_unique<core::CodeTable>(std::move(entries));
 }
 
 class OrderLogicTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tables.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
-        tables.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"},
-                                                        {"18802", "다마스"},
-                                                        {"18803", "라보"},
-                                                        {"18804", "화물"},
-                                                        {"18805", "지하철"}}));
-        tables.Set(app::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "소화물"}}));
-        tables.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}, {"5", "현금"}}));
-        tables.Set(app::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
-        tables.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}, {"3", "윙바디"}}));
+        tables.Set(core::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
+        tables.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"},
+                                                         {"18802", "다마스"},
+                                                         {"18803", "라보"},
+                                                         {"18804", "화물"},
+                                                         {"18805", "지하철"}}));
+        tables.Set(core::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "소화물"}}));
+        tables.Set(core::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}, {"5", "현금"}}));
+        tables.Set(core::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
+        tables.Set(core::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}, {"3", "윙바디"}}));
         const std::pair<int, std::string> fields[] = {{1, "K0000001"},
                                                       {2, "1000"},
                                                       {3, "C11153"},
@@ -58,7 +58,7 @@ class OrderLogicTest : public ::testing::Test {
                                                       {21, Cp949("역삼역")},
                                                       {22, Cp949("역삼동 1번지")},
                                                       {23, Cp949("비밀")}};
-        for (const auto& [n, v] : fields) app::SetSessionField(session, n, v);
+        for (const auto& [n, v] : fields) core::SetSessionField(session, n, v);
     }
 
     // A destination found by the place search of the order form.
@@ -77,7 +77,7 @@ class OrderLogicTest : public ::testing::Test {
         return p;
     }
 
-    app::BasicData tables;
+    core::BasicData tables;
     SessionRecord session{};
 };
 
@@ -93,11 +93,11 @@ TEST_F(OrderLogicTest, InitialFormTakesTheBasePlaceAndTheLastMatchingPayment) {
     EXPECT_EQ(form.origin.position, -1);
     EXPECT_EQ(form.originText, Cp949("역삼역"));
     EXPECT_EQ(form.Selected(Row::Payment), 2) << "the later of two entries named 현금";
-    EXPECT_EQ(DefaultPaymentIndex(app::CodeTable{}, Cp949("현금")), 0);
+    EXPECT_EQ(DefaultPaymentIndex(core::CodeTable{}, Cp949("현금")), 0);
     EXPECT_EQ(DefaultPaymentIndex(tables.PaymentTypeTable(), Cp949("없음")), 0);
 
     SessionRecord noBase = session;
-    app::SetSessionField(noBase, 15, "");
+    core::SetSessionField(noBase, 15, "");
     OrderForm plain;
     InitialiseForm(plain, noBase, tables);
     EXPECT_EQ(plain.origin[kPlaceCode], "");
@@ -138,7 +138,7 @@ TEST_F(OrderLogicTest, CargoReservationTerminalAndClientBookCases) {
          {{32, "18804"}, {33, "3"}, {34, "2"}}},
         {"fourth button of another code sends none",
          [&](OrderForm& f) {
-             tables.Set(app::BasicTable::VehicleType,
+             tables.Set(core::BasicTable::VehicleType,
                         Table({{"1", "A"}, {"2", "B"}, {"3", "C"}, {"9", "D"}}));
              f.Selected(Row::Vehicle) = 3, f.cargo = {1, 2};
          },
@@ -185,7 +185,7 @@ TEST_F(OrderLogicTest, CargoReservationTerminalAndClientBookCases) {
          {{4, Cp949("박서준")}, {5, Cp949("총무팀")}, {6, "02-555-0101"}, {7, ""}}},
         {"selection past an empty table",
          [&](OrderForm& f) {
-             tables.Set(app::BasicTable::GoodsType, std::make_unique<app::CodeTable>());
+             tables.Set(core::BasicTable::GoodsType, std::make_unique<core::CodeTable>());
              f.Selected(Row::Goods) = 0;
          },
          {{35, ""}}},
@@ -217,7 +217,7 @@ TEST_F(OrderLogicTest, ConfirmationListsPlacesChoicesAndReservation) {
     OrderForm empty;
     empty.reserved = true;
     empty.reservationDate = "2026-12-24";
-    const std::string text = platform::Cp949ToUtf8(ConfirmationText(empty, app::BasicData{}));
+    const std::string text = platform::Cp949ToUtf8(ConfirmationText(empty, core::BasicData{}));
     EXPECT_NE(text.find("   출 발 지 : \r"), std::string::npos);
     EXPECT_NE(text.find("   예약시간 : 2026-12-24 09:00\r"), std::string::npos);
 }
@@ -233,7 +233,7 @@ TEST_F(OrderLogicTest, ChosenPlacesAreNamedByTheirOwnNameAndAddressWithoutChangi
     onlyTown[kDisplayName] = onlyTown[kTown];
     onlyTown[kCompany] = "";
     SessionRecord noBase = session;
-    app::SetSessionField(noBase, 15, "");
+    core::SetSessionField(noBase, 15, "");
     const struct {
         const char* what;
         PlaceLabel label;
@@ -319,7 +319,7 @@ TEST(PlaceSearch, CallersTakeTheCoordinateColumnsAsTheyAlwaysHave) {
 }
 
 TEST(FeeInquiry, MessageListsEveryVehicleWithAmountsAndTheVehicleLineFindsItsColumn) {
-    app::ServiceReply reply;
+    core::ServiceReply reply;
     reply.delivered = true;
     reply.status = 'S';
     reply.rows = protocol::ParseRowList("2\x01" + Cp949("역삼역") + "\x02" + Cp949("교대역") +

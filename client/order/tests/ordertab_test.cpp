@@ -22,15 +22,15 @@
 #include "core/qtmessageboxes.h"
 #include "core/sessionfields.h"
 #include "order/buttongrouprow.h"
+#include "order/cargooptionspopup.h"
+#include "order/choicepopup.h"
 #include "order/cliententrydialog.h"
 #include "order/elidedlabel.h"
 #include "order/orderdraft.h"
 #include "order/ordertab.h"
-#include "order/cargooptionspopup.h"
-#include "order/choicepopup.h"
-#include "order/timepickerpopup.h"
 #include "order/placesearchdialog.h"
 #include "order/terminalpickupdialog.h"
+#include "order/timepickerpopup.h"
 #include "platform/cp949.h"
 #include "protocol/fields.h"
 #include "protocol/services.h"
@@ -138,23 +138,23 @@ class OrderTabTest : public testsupport::ScreenFixture {
                                {21, Cp949("역삼역")},
                                {22, Cp949("서울 강남구 테헤란로 1")},
                                {23, Cp949("비밀메모")}});
-        tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}, {"3", "경유"}}));
-        tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"},
-                                                         {"18802", "다마스"},
-                                                         {"18803", "라보"},
-                                                         {"18804", "화물"},
-                                                         {"18805", "지하철"}}));
-        tables_.Set(app::BasicTable::GoodsType, Table({{"1", "서류"},
-                                                       {"2", "소화물"},
-                                                       {"3", "박스"},
-                                                       {"4", "중량물"},
-                                                       {"5", "꽃"},
-                                                       {"6", "음식"},
-                                                       {"7", "가구"},
-                                                       {"8", "기타"}}));
-        tables_.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
-        tables_.Set(app::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
-        tables_.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}}));
+        tables_.Set(core::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}, {"3", "경유"}}));
+        tables_.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"},
+                                                          {"18802", "다마스"},
+                                                          {"18803", "라보"},
+                                                          {"18804", "화물"},
+                                                          {"18805", "지하철"}}));
+        tables_.Set(core::BasicTable::GoodsType, Table({{"1", "서류"},
+                                                        {"2", "소화물"},
+                                                        {"3", "박스"},
+                                                        {"4", "중량물"},
+                                                        {"5", "꽃"},
+                                                        {"6", "음식"},
+                                                        {"7", "가구"},
+                                                        {"8", "기타"}}));
+        tables_.Set(core::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
+        tables_.Set(core::BasicTable::VehicleKind1, Table({{"1", "1톤"}, {"2", "2.5톤"}}));
+        tables_.Set(core::BasicTable::VehicleKind2, Table({{"1", "카고"}, {"2", "탑차"}}));
     }
     // Picks 교대역 (P200) as the destination through the place search, as the user does.
     void PickDestination(OrderTab& tab) {
@@ -256,7 +256,7 @@ TEST_F(OrderTabTest, OrderIsConfirmedWithTheFeeSentAsBuiltAndTheDraftGoes) {
     tab.SaveDraftNow();
     ASSERT_TRUE(std::filesystem::exists(tab.DraftPath()));
 
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     tab.PlaceOrder();
     EXPECT_TRUE(Sent(protocol::frametype::kOrder).empty()) << "No sends nothing";
     const QString question = boxes_.shown.at(0).text;
@@ -303,7 +303,7 @@ TEST_F(OrderTabTest, RefusalShowsTheServersReasonAndAFailureTheRequest) {
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_FALSE(boxes_.shown[0].text.contains(QStringLiteral("예상요금"))) << "no destination, no fee line";
     EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("접수하지 못했습니다 !!!\n출발지를 확인하세요."));
-    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Error);
+    EXPECT_EQ(boxes_.shown[1].icon, core::BoxIcon::Error);
 
     boxes_.shown.clear();
     peer_.reset();  // the server goes away
@@ -321,19 +321,19 @@ TEST_F(OrderTabTest, AnOrderWhoseReplyIsLostIsSentOnceAndTheUserIsToldToCheck) {
     QSignalSpy wantsHistory(&tab, &OrderTab::todaysOrdersRequested);
     PickDestination(tab);
     boxes_.shown.clear();
-    boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::Yes};
+    boxes_.answers = {core::BoxAnswer::Yes, core::BoxAnswer::Yes};
     tab.PlaceOrder();
 
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 1u) << "never sent again on a new connection";
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes_.shown[1].text, QString::fromUtf8(OrderTab::kOrderUnconfirmedText));
-    EXPECT_EQ(boxes_.shown[1].icon, app::BoxIcon::Warning);
-    EXPECT_EQ(boxes_.shown[1].buttons, app::BoxButtons::YesNo);
+    EXPECT_EQ(boxes_.shown[1].icon, core::BoxIcon::Warning);
+    EXPECT_EQ(boxes_.shown[1].buttons, core::BoxButtons::YesNo);
     EXPECT_EQ(wantsHistory.count(), 1) << "예 opens today's history";
     EXPECT_TRUE(std::filesystem::exists(tab.DraftPath())) << "the draft stays until the user knows";
     EXPECT_EQ(tab.form().destination[kPlaceCode], "P200") << "the form stays";
 
-    boxes_.answers = {app::BoxAnswer::Yes, app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::Yes, core::BoxAnswer::No};
     tab.PlaceOrder();
     EXPECT_EQ(Sent(protocol::frametype::kOrder).size(), 2u) << "a second press is a second order, once";
     EXPECT_EQ(wantsHistory.count(), 1) << "아니오 stays on the tab";
@@ -348,11 +348,11 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
             return Server(PeerReply{false, 'S', "1\x01"})(0, r);
         },
         {{1, "K1"}, {3, "C1"}, {15, "P100"}, {21, Cp949("역삼역")}});
-    tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}}));
+    tables_.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"}}));
     OrderTab tab(context_, nullptr);
     PickDestination(tab);
     boxes_.shown.clear();
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     QElapsedTimer waited;
     waited.start();
     tab.PlaceOrder();
@@ -366,7 +366,7 @@ TEST_F(OrderTabTest, TheConfirmationDoesNotWaitForAFeeThatDoesNotCome) {
     // The silent exchange closed the connection; the next ordinary request opens a new one.
     boxes_.shown.clear();
     tab.AskFee();
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 2u) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes_.shown[1].text.endsWith(QStringLiteral("   예상요금 : 12,000 원")))
@@ -396,7 +396,7 @@ TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
                                                    "\t오토바이 : 12,000 원\r\t다 마 스 : 20,000 원\r"
                                                    "\t라    보 : 25,000 원\r\t화    물 : 40,000 원\r"
                                                    "\t지 하 철 : 9,000 원\r\t배    달 : 7,000 원"));
-    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Information);
+    EXPECT_EQ(boxes_.shown[0].icon, core::BoxIcon::Information);
 
     boxes_.shown.clear();
     peer_.reset();  // the server goes away
@@ -406,7 +406,7 @@ TEST_F(OrderTabTest, FeeInquiryAsksForPlacesFirstThenShowsEveryVehicle) {
         boxes_.shown[0].text,
         QStringLiteral(
             "CTab1Order::OnBnClickedButtonFeeInquire : 서버로 부터 데이타를 가지고 오지 못했습니다.\n"));
-    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Error);
+    EXPECT_EQ(boxes_.shown[0].icon, core::BoxIcon::Error);
 }
 
 TEST_F(OrderTabTest, WhatTheUserTypedIsWhatIsSentAndKeptWhileTheSessionChanges) {
@@ -419,8 +419,8 @@ TEST_F(OrderTabTest, WhatTheUserTypedIsWhatIsSentAndKeptWhileTheSessionChanges) 
         tab.originEdit()->clear();
         Type(tab.originEdit(), QStringLiteral("선릉"));
         // The account tab changes the user's department and base place name meanwhile.
-        app::SetSessionField(session_, 7, Cp949("인사팀"));
-        app::SetSessionField(session_, 21, Cp949("역삼 본사"));
+        core::SetSessionField(session_, 7, Cp949("인사팀"));
+        core::SetSessionField(session_, 21, Cp949("역삼 본사"));
         tab.RefreshFromSession();
         EXPECT_EQ(orderer->text(), QStringLiteral("박서준")) << "typed text stays";
         EXPECT_EQ(tab.edit(QStringLiteral("부서명"))->text(), QStringLiteral("인사팀")) << "untyped follows";
@@ -453,11 +453,11 @@ TEST_F(OrderTabTest, AReservationRestoredPastItsTimeIsShownAndAskedAbout) {
     OrderTab tab(context_, nullptr);
     EXPECT_TRUE(tab.reserveBox()->isChecked());
     EXPECT_TRUE(tab.reservationPassedLabel()->isVisibleTo(&tab));
-    boxes_.answers = {app::BoxAnswer::No};
+    boxes_.answers = {core::BoxAnswer::No};
     tab.PlaceOrder();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("※ 예약시간이 이미 지났습니다.")));
-    EXPECT_EQ(boxes_.shown[0].icon, app::BoxIcon::Warning);
+    EXPECT_EQ(boxes_.shown[0].icon, core::BoxIcon::Warning);
     EXPECT_TRUE(Sent(protocol::frametype::kOrder).empty());
 
     tab.dateEdit()->setDate(QDate::currentDate().addDays(1));
@@ -670,8 +670,8 @@ TEST_F(OrderTabTest, ClientEntryDialogConfirmedUnchangedKeepsThePlace) {
 TEST_F(OrderTabTest, AnOrderIsPlacedWithTheKeyboardAloneInFewerThanFifteenPresses) {
     StartWith();
     // Real boxes, so that answering the confirmation is a key press too.
-    app::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
-    app::AppContext context{login_, session_, tables_, real, server_, fonts_, folder_.path()};
+    core::QtMessageBoxes real(QStringLiteral("주문 접수 프로그램"));
+    core::AppContext context{login_, session_, tables_, real, server_, fonts_, folder_.path()};
     OrderTab tab(context, nullptr);
     tab.resize(410, 550);
     ASSERT_TRUE(ShowActive(tab));
@@ -896,7 +896,7 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
         << "too long for the tab: cut short, not widening it";
     EXPECT_EQ(tab.width(), 410);
 
-    boxes_.answers = {app::BoxAnswer::Yes};
+    boxes_.answers = {core::BoxAnswer::Yes};
     tab.PlaceOrder();
     EXPECT_TRUE(
         boxes_.shown.at(0).text.contains(QStringLiteral("   도착장소 : ") + kClientLine + QLatin1Char('\r')));
@@ -925,13 +925,13 @@ TEST_F(OrderTabTest, TheClientBookFeedsTheFormAndTheChosenPlaceIsNamedUnderItsEd
     fresh.reset();
     OrderTab again(context_, nullptr);
     EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine);
-    app::SetSessionField(session_, 21, Cp949("역삼 본사"));
+    core::SetSessionField(session_, 21, Cp949("역삼 본사"));
     again.RefreshFromSession();
     EXPECT_EQ(again.placeLine(true)->text(), QStringLiteral("출발: ") + kClientLine)
         << "a chosen origin does not follow the base place";
     RemoveDraft(again.DraftPath());
     OrderTab base(context_, nullptr);
-    app::SetSessionField(session_, 22, Cp949("서울 강남구 테헤란로 2"));
+    core::SetSessionField(session_, 22, Cp949("서울 강남구 테헤란로 2"));
     base.RefreshFromSession();
     EXPECT_EQ(base.placeLine(true)->text(), QStringLiteral("출발: 역삼 본사 (서울 강남구 테헤란로 2)"))
         << "the base place follows the account tab";

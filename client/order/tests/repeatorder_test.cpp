@@ -31,19 +31,19 @@ using testsupport::PeerReply;
 using testsupport::PeerRequest;
 using testsupport::ScriptedPeer;
 
-std::unique_ptr<app::CodeTable> Table(std::vector<std::pair<const char*, const char*>> rows) {
-    std::vector<app::CodeEntry> entries;
+std::unique_ptr<core::CodeTable> Table(std::vector<std::pair<const char*, const char*>> rows) {
+    std::vector<core::CodeEntry> entries;
     for (const auto& [code, name] : rows) entries.push_back({-1, code, Cp949(name), {code, Cp949(name)}});
-    return std::make_unique<app::CodeTable>(std::move(entries));
+    return std::make_unique<core::CodeTable>(std::move(entries));
 }
 
-void FillTables(app::BasicData& tables) {
-    tables.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
-    tables.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
-    tables.Set(app::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "소화물"}}));
-    tables.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"2", "신용"}, {"3", "카드"}}));
-    tables.Set(app::BasicTable::VehicleKind1, Table({{"1", "1톤"}}));
-    tables.Set(app::BasicTable::VehicleKind2, Table({{"1", "카고"}}));
+void FillTables(core::BasicData& tables) {
+    tables.Set(core::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
+    tables.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
+    tables.Set(core::BasicTable::GoodsType, Table({{"1", "서류"}, {"2", "소화물"}}));
+    tables.Set(core::BasicTable::PaymentType, Table({{"1", "현금"}, {"2", "신용"}, {"3", "카드"}}));
+    tables.Set(core::BasicTable::VehicleKind1, Table({{"1", "1톤"}}));
+    tables.Set(core::BasicTable::VehicleKind2, Table({{"1", "카고"}}));
 }
 
 const std::vector<std::pair<int, std::string>> kSession = {{1, "K1"},
@@ -75,8 +75,8 @@ PastOrder Past() {
 
 TEST(RepeatedFormTest, TakesWhatTheRowCarriesAndLeavesTheRestAtTheDefaults) {
     SessionRecord session{};
-    for (const auto& [n, v] : kSession) app::SetSessionField(session, n, v);
-    app::BasicData tables;
+    for (const auto& [n, v] : kSession) core::SetSessionField(session, n, v);
+    core::BasicData tables;
     FillTables(tables);
     // A form left from another order: other rows chosen, texts typed, a reservation, a typed orderer.
     OrderForm current;

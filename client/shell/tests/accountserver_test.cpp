@@ -21,9 +21,9 @@ TEST(AccountAgainstTheReferenceServer, AChangedUserNameComesBackAtTheNextLogin) 
     testsupport::RecordingBoxes boxes;
     std::string before;
     {
-        app::MainWindow main(boxes, folder.path());
+        shell::MainWindow main(boxes, folder.path());
         ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes, QStringLiteral("demo2")));
-        before = std::string(app::SessionField(main.loginState().session, 8));
+        before = std::string(core::SessionField(main.loginState().session, 8));
         auto* tab = qobject_cast<account::AccountTab*>(main.tabControl()->widget(1));
         ASSERT_NE(tab, nullptr);
         tab->edit(QStringLiteral("사용자"))->setText(QStringLiteral("한지민"));
@@ -31,15 +31,15 @@ TEST(AccountAgainstTheReferenceServer, AChangedUserNameComesBackAtTheNextLogin) 
         ASSERT_EQ(boxes.shown.size(), 2u) << boxes.Texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(boxes.shown[1].text, QStringLiteral("사용자 정보를 업데이트하였습니다!!!"));
     }
-    app::MainWindow again(boxes, folder.path());
+    shell::MainWindow again(boxes, folder.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(again, boxes, QStringLiteral("demo2")));
-    EXPECT_EQ(app::SessionField(again.loginState().session, 8), platform::Cp949("한지민"));
+    EXPECT_EQ(core::SessionField(again.loginState().session, 8), platform::Cp949("한지민"));
 
     // The demo user as it was.
     auto* tab = qobject_cast<account::AccountTab*>(again.tabControl()->widget(1));
     tab->edit(QStringLiteral("사용자"))->setText(QString::fromStdString(platform::Cp949ToUtf8(before)));
     tab->SaveAccount();
-    EXPECT_EQ(app::SessionField(again.loginState().session, 8), before);
+    EXPECT_EQ(core::SessionField(again.loginState().session, 8), before);
 }
 
 }  // namespace

@@ -91,10 +91,10 @@ class BatchWindowTest : public testsupport::ScreenFixture {
                 return PeerReply{false, 'S', ""};
             },
             {{13, Cp949("현금")}, {15, "P100"}, {21, Cp949("역삼역")}});
-        tables_.Set(app::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
-        tables_.Set(app::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
-        tables_.Set(app::BasicTable::GoodsType, Table({{"1", "서류"}, {"5", "꽃"}}));
-        tables_.Set(app::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
+        tables_.Set(core::BasicTable::RouteType, Table({{"1", "편도"}, {"2", "왕복"}}));
+        tables_.Set(core::BasicTable::VehicleType, Table({{"18801", "오토바이"}, {"18802", "다마스"}}));
+        tables_.Set(core::BasicTable::GoodsType, Table({{"1", "서류"}, {"5", "꽃"}}));
+        tables_.Set(core::BasicTable::PaymentType, Table({{"1", "현금"}, {"3", "카드"}}));
     }
     std::vector<PeerRequest> Sent(std::uint8_t type) const {
         std::vector<PeerRequest> out;
@@ -338,7 +338,7 @@ TEST_F(BatchFromOrderTabTest, TheOrderTabsButtonOpensOneBatchWindowThatGoesWithT
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const PeerRequest&) {
         return PeerReply{false, 'S', ScriptedPeer::Rows({})};
     });
-    auto main = std::make_unique<app::MainWindow>(boxes_, folder_.path());
+    auto main = std::make_unique<shell::MainWindow>(boxes_, folder_.path());
     LogIn(peer, *main);
     main->FinishLogin();
     main->show();

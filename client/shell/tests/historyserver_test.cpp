@@ -17,7 +17,7 @@ TEST(HistoryAgainstTheReferenceServer, SixtyDaysInSmallPartsAreShownWholeAndSort
     ASSERT_TRUE(server.Start(ZELVORIN_ORDER_SERVER, folder.path() + "orders.db", {"--part-rows", "7"}));
     folder.WriteServer(server.port());
     testsupport::RecordingBoxes boxes;
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes));
     auto* tab = qobject_cast<history::HistoryTab*>(main.tabControl()->widget(2));
     ASSERT_NE(tab, nullptr);

@@ -30,7 +30,7 @@ class LoginDialogTest : public ::testing::Test {
         ASSERT_TRUE(server_.Started());
         std::snprintf(state_.login.version, sizeof state_.login.version, "14031");
     }
-    void Type(app::LoginDialog& dlg, const QString& branch, const QString& id, const QString& password) {
+    void Type(shell::LoginDialog& dlg, const QString& branch, const QString& id, const QString& password) {
         dlg.branchEdit()->setText(branch);
         dlg.loginIdEdit()->setText(id);
         dlg.passwordEdit()->setText(password);
@@ -38,14 +38,14 @@ class LoginDialogTest : public ::testing::Test {
 
     TempWorkFolder folder_;
     RecordingBoxes boxes_;
-    app::ServerConnection server_{boxes_};
-    app::LoginState state_;
+    core::ServerConnection server_{boxes_};
+    core::LoginState state_;
 };
 
 TEST_F(LoginDialogTest, SuccessFillsTheSessionAndRecordsTheCheckBox) {
     ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}, {6, platform::Cp949("퀵상사")}}), {});
     folder_.WriteServer(peer.port());
-    app::LoginDialog dlg(server_, state_, boxes_);
+    shell::LoginDialog dlg(server_, state_, boxes_);
     Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw1234"));
     dlg.saveIdsBox()->setChecked(true);
 
@@ -53,8 +53,8 @@ TEST_F(LoginDialogTest, SuccessFillsTheSessionAndRecordsTheCheckBox) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(boxes_.shown.empty());
     EXPECT_TRUE(state_.saveIds);
-    EXPECT_EQ(app::SessionField(state_.session, 1), "ACC9");
-    EXPECT_EQ(app::SessionField(state_.session, 6), platform::Cp949("퀵상사"));
+    EXPECT_EQ(core::SessionField(state_.session, 1), "ACC9");
+    EXPECT_EQ(core::SessionField(state_.session, 6), platform::Cp949("퀵상사"));
     ASSERT_EQ(peer.Logins().size(), 1u);
     // The login body: branch, ID, then the digest of the typed password; never the password itself.
     EXPECT_EQ(
@@ -82,9 +82,9 @@ TEST_F(LoginDialogTest, FailuresShowTheLibraryTextAndKeepTheDialogAsTyped) {
         ScriptedPeer peer(c.loginReply, {}, c.serverVersion);
         folder_.WriteServer(peer.port());
         RecordingBoxes boxes;
-        app::LoginState state;
+        core::LoginState state;
         std::snprintf(state.login.version, sizeof state.login.version, "14031");
-        app::LoginDialog dlg(server_, state, boxes);
+        shell::LoginDialog dlg(server_, state, boxes);
         Type(dlg, QStringLiteral("1000"), QStringLiteral("홍길동"), QStringLiteral("wrong"));
         dlg.saveIdsBox()->setChecked(true);
 
@@ -112,7 +112,7 @@ TEST_F(LoginDialogTest, ACharacterThatCannotBeSentIsRefusedBeforeAnythingIsSent)
     };
     for (const auto& c : cases) {
         RecordingBoxes boxes;
-        app::LoginDialog dlg(server_, state_, boxes);
+        shell::LoginDialog dlg(server_, state_, boxes);
         Type(dlg, QStringLiteral("1000"), c.loginId, QStringLiteral("pw"));
 
         EXPECT_FALSE(dlg.OnOK()) << c.named.toStdString();
@@ -132,10 +132,10 @@ TEST_F(LoginDialogTest, FocusStartsInTheFirstEmptyIdentifierElseInThePassword) {
         int focused;  // 0 branch, 1 ID, 2 password
     } cases[] = {{"", "", 0}, {"", "demo", 0}, {"1000", "", 1}, {"1000", "demo", 2}};
     for (const auto& c : cases) {
-        app::LoginState state = state_;
-        app::SetSessionField(state.session, app::session_field::kBranch, c.branch);
+        core::LoginState state = state_;
+        core::SetSessionField(state.session, core::session_field::kBranch, c.branch);
         std::snprintf(state.login.loginId, sizeof state.login.loginId, "%s", c.loginId);
-        app::LoginDialog dlg(server_, state, boxes_);
+        shell::LoginDialog dlg(server_, state, boxes_);
         dlg.show();
         QApplication::processEvents();
         const QWidget* edits[] = {dlg.branchEdit(), dlg.loginIdEdit(), dlg.passwordEdit()};
@@ -144,9 +144,9 @@ TEST_F(LoginDialogTest, FocusStartsInTheFirstEmptyIdentifierElseInThePassword) {
 }
 
 TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
-    app::SetSessionField(state_.session, app::session_field::kBranch, "1000");
+    core::SetSessionField(state_.session, core::session_field::kBranch, "1000");
     std::snprintf(state_.login.loginId, sizeof state_.login.loginId, "demo");
-    app::LoginDialog dlg(server_, state_, boxes_);
+    shell::LoginDialog dlg(server_, state_, boxes_);
     dlg.show();
     QApplication::processEvents();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("고객접수프로그램"));
@@ -171,7 +171,7 @@ TEST_F(LoginDialogTest, OpensAsLaidOutWithTheFocusInThePassword) {
 }
 
 TEST_F(LoginDialogTest, EveryControlHasANameAndTheEditsAreNamedByTheirCaptions) {
-    app::LoginDialog dlg(server_, state_, boxes_);
+    shell::LoginDialog dlg(server_, state_, boxes_);
     EXPECT_EQ(testsupport::UnnamedControls(&dlg), std::vector<std::string>());
     const std::pair<QLineEdit*, QString> edits[] = {{dlg.branchEdit(), QStringLiteral("지점코드")},
                                                     {dlg.loginIdEdit(), QStringLiteral("아이디")},
@@ -191,7 +191,7 @@ TEST_F(LoginDialogTest, EveryControlHasANameAndTheEditsAreNamedByTheirCaptions) 
 TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), {});
     folder_.WriteServer(peer.port());
-    app::LoginDialog dlg(server_, state_, boxes_);
+    shell::LoginDialog dlg(server_, state_, boxes_);
     dlg.show();
     QApplication::processEvents();
     Type(dlg, QStringLiteral("1000"), QStringLiteral("demo"), QStringLiteral("pw"));
@@ -208,7 +208,7 @@ TEST_F(LoginDialogTest, EscapeIsSwallowedAndEnterLogsIn) {
 }
 
 TEST_F(LoginDialogTest, EditsHoldAtMost63BytesOfCp949) {
-    app::LoginDialog dlg(server_, state_, boxes_);
+    shell::LoginDialog dlg(server_, state_, boxes_);
     const QValidator* v = dlg.loginIdEdit()->validator();
     ASSERT_NE(v, nullptr);
     int pos = 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using app::BasicTable;
+using core::BasicTable;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
 using testsupport::RecordingBoxes;
@@ -35,7 +35,7 @@ PeerReply TableOf(const PeerRequest& request) {
 TEST_F(MainWindowTest, BasicDataLoadsTheSevenTablesInOrder) {
     ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}}),
                       [](std::size_t, const auto& r) { return TableOf(r); });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     main.FinishLogin();
 
@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, BasicDataLoadsTheSevenTablesInOrder) {
     EXPECT_EQ(tables.VehicleKindTable2()[0].name, "190-a");
     EXPECT_EQ(tables.VehicleKindTable1()[0].name, "191-a");
     EXPECT_EQ(tables.BankTable()[1].name, "G-b");
-    for (std::size_t i = 0; i < app::kBasicTableCount; ++i)
+    for (std::size_t i = 0; i < core::kBasicTableCount; ++i)
         EXPECT_TRUE(tables.IsLoaded(static_cast<BasicTable>(i))) << i;
 }
 
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, AFailureAtTheThirdTableLeavesTheRestUnloadedAndSaysSo) {
     ScriptedPeer peer(ScriptedPeer::SessionReply({{1, "ACC9"}}), [](std::size_t index, const auto& r) {
         return index == 2 ? ScriptedPeer::HangUp() : TableOf(r);
     });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     main.FinishLogin();
 
@@ -101,27 +101,27 @@ TEST_F(MainWindowTest, AFailureAtTheThirdTableLeavesTheRestUnloadedAndSaysSo) {
 
 TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     main.FinishLogin();
     main.move(120, 80);
     main.show();
 
-    app::TabControl* tabs = main.tabControl();
+    shell::TabControl* tabs = main.tabControl();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("주문 접수 프로그램"));
     EXPECT_EQ(
         (QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
         (QStringList{QStringLiteral("주문접수"), QStringLiteral("고객정보"), QStringLiteral("접수이력")}));
-    EXPECT_EQ(main.frameGeometry().size(), app::MainWindow::kNarrowSize);
+    EXPECT_EQ(main.frameGeometry().size(), shell::MainWindow::kNarrowSize);
 
     const struct {
         int tab;
         QSize size;
-    } steps[] = {{2, app::MainWindow::kWideSize},
-                 {0, app::MainWindow::kNarrowSize},
-                 {2, app::MainWindow::kWideSize},
-                 {1, app::MainWindow::kNarrowSize}};
+    } steps[] = {{2, shell::MainWindow::kWideSize},
+                 {0, shell::MainWindow::kNarrowSize},
+                 {2, shell::MainWindow::kWideSize},
+                 {1, shell::MainWindow::kNarrowSize}};
     for (const auto& s : steps) {
         const QPoint topLeft = main.frameGeometry().topLeft();
         tabs->setCurrentIndex(s.tab);
@@ -134,14 +134,14 @@ TEST_F(MainWindowTest, TabsResizeTheWindowKeepingItsTopLeftCorner) {
 
 TEST_F(MainWindowTest, ASizeTheUserGivesATabStaysWithThatTabAndAcrossRuns) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
-    const QSize narrow = app::MainWindow::kNarrowSize;
+    const QSize narrow = shell::MainWindow::kNarrowSize;
     const QSize order(520, 640), history(1100, 720);
     {
-        app::MainWindow main(boxes_, folder_.path());
+        shell::MainWindow main(boxes_, folder_.path());
         LogIn(peer, main);
         main.FinishLogin();
         main.show();
-        app::TabControl* tabs = main.tabControl();
+        shell::TabControl* tabs = main.tabControl();
         // The user drags the frame: the sizes are those of the whole window.
         auto drag = [&](QSize outer) { main.resize(outer - (main.frameGeometry().size() - main.size())); };
         tabs->setCurrentIndex(2);
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, ASizeTheUserGivesATabStaysWithThatTabAndAcrossRuns) {
     EXPECT_EQ(platform::GetProfileInt(ini, "CMerintaDlg", "CUSTOMER_TAB_WIDTH", -1), -1)
         << "a tab never resized follows the start size";
 
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     main.FinishLogin();
     main.show();
@@ -189,19 +189,19 @@ struct SeenAtDestruction {
 
 class ProbePage final : public QWidget {
   public:
-    ProbePage(app::AppContext& context, SeenAtDestruction& seen) : context_(context), seen_(seen) {}
+    ProbePage(core::AppContext& context, SeenAtDestruction& seen) : context_(context), seen_(seen) {}
     ~ProbePage() override {
         seen_.destroyed = true;
         seen_.workFolder = context_.workFolder;
         seen_.callDelivered =
             context_.service
-                .Call("CProbe::Destroy", protocol::packet::kClients, "x\x01", app::FailureReport::Silent)
+                .Call("CProbe::Destroy", protocol::packet::kClients, "x\x01", core::FailureReport::Silent)
                 .delivered;
         seen_.bankTableEmpty = context_.tables.BankTable().empty();
     }
 
   private:
-    app::AppContext& context_;
+    core::AppContext& context_;
     SeenAtDestruction& seen_;
 };
 
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, PagesAreDestroyedAfterTheConnectionAndBeforeTheirContext)
     ScriptedPeer peer(ScriptedPeer::SessionReply(), [](std::size_t, const auto& r) { return TableOf(r); });
     SeenAtDestruction seen;
     {
-        app::MainWindow main(boxes_, folder_.path());
+        shell::MainWindow main(boxes_, folder_.path());
         LogIn(peer, main);
         main.FinishLogin();
         ASSERT_NE(main.context(), nullptr);
@@ -225,18 +225,18 @@ TEST_F(MainWindowTest, PagesAreDestroyedAfterTheConnectionAndBeforeTheirContext)
 TEST_F(MainWindowTest, TheCornerTurnsRedWhenTheServerClosesTheIdleConnection) {
     auto peer = std::make_unique<ScriptedPeer>(ScriptedPeer::SessionReply(),
                                                [](std::size_t, const auto& r) { return TableOf(r); });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(*peer, main);
     main.FinishLogin();
     ASSERT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
     const std::size_t requests = peer->Requests().size();
-    QTest::qWait(2 * app::MainWindow::kLinkProbeMs + 200);
+    QTest::qWait(2 * shell::MainWindow::kLinkProbeMs + 200);
     EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨")) << "an idle connection stays green";
     EXPECT_EQ(peer->Requests().size(), requests) << "the look sends nothing";
 
     peer.reset();  // the server closes the connection and is gone
     EXPECT_TRUE(QTest::qWaitFor([&] { return main.linkLabel()->text() == QStringLiteral("● 연결 끊김"); },
-                                4 * app::MainWindow::kLinkProbeMs))
+                                4 * shell::MainWindow::kLinkProbeMs))
         << "still " << main.linkLabel()->text().toStdString();
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
 }
@@ -246,12 +246,12 @@ TEST_F(MainWindowTest, TodaysOrdersOpensTheHistoryTabAndSearchesToday) {
         if (r.type == protocol::frametype::kHistory) return PeerReply{false, 'S', "0\x01"};
         return TableOf(r);
     });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     main.FinishLogin();
     main.show();
     main.ShowTodaysOrders();
-    EXPECT_EQ(main.tabControl()->GetCurSel(), app::MainWindow::kHistoryTab);
+    EXPECT_EQ(main.tabControl()->GetCurSel(), shell::MainWindow::kHistoryTab);
     const std::string today = QDate::currentDate().toString(QStringLiteral("yyMMdd")).toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -272,14 +272,14 @@ TEST_F(MainWindowTest, TodaysOrdersOpensTheHistoryTabAndSearchesToday) {
 namespace {
 
 TEST(AppFonts, WindowsFacesResolveToAFaceWithHangul) {
-    const app::AppFonts fonts = app::MakeAppFonts();
+    const core::AppFonts fonts = core::MakeAppFonts();
     const int pixels[] = {12, 12, 15, 16};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(fonts[i].pixelSize(), pixels[i]);
         EXPECT_TRUE(QFontMetrics(fonts[i]).inFont(QChar(0xAC00)))
             << QFontInfo(fonts[i]).family().toStdString();
     }
-    EXPECT_TRUE(QFontMetrics(app::DialogFont()).inFont(QChar(0xD55C)));
+    EXPECT_TRUE(QFontMetrics(core::DialogFont()).inFont(QChar(0xD55C)));
 }
 
 }  // namespace

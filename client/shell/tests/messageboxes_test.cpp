@@ -18,28 +18,28 @@ namespace {
 
 TEST(QtMessageBoxes, BoxesOpenOverTheDialogInUseElseOverTheShownOwner) {
     QWidget owner;
-    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"), &owner);
-    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->parentWidget(),
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"), &owner);
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), core::BoxIcon::Error, core::BoxButtons::Ok)->parentWidget(),
               nullptr)
         << "an owner that never showed places nothing";
 
     owner.show();
-    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->parentWidget(),
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), core::BoxIcon::Error, core::BoxButtons::Ok)->parentWidget(),
               &owner);
 
     QDialog login;
     login.setModal(true);
     login.show();
     QApplication::processEvents();
-    EXPECT_EQ(boxes.Build(QStringLiteral("x"), app::BoxIcon::Warning, app::BoxButtons::Ok)->parentWidget(),
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), core::BoxIcon::Warning, core::BoxButtons::Ok)->parentWidget(),
               &login);
 }
 
 TEST(QtMessageBoxes, BuildsTheCaptionIconButtonsAndLineEnds) {
-    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
     const auto box =
         boxes.Build(QStringLiteral("프로그램이 업데이트 되었습니다.\r\n업데이트후 사용하시기 바랍니다."),
-                    app::BoxIcon::Information, app::BoxButtons::YesNo);
+                    core::BoxIcon::Information, core::BoxButtons::YesNo);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("주문 접수 프로그램"));
     EXPECT_EQ(box->text(),
               QStringLiteral("프로그램이 업데이트 되었습니다.\n업데이트후 사용하시기 바랍니다."));
@@ -47,34 +47,34 @@ TEST(QtMessageBoxes, BuildsTheCaptionIconButtonsAndLineEnds) {
     EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
 
-    const std::pair<app::BoxIcon, QMessageBox::Icon> icons[] = {
-        {app::BoxIcon::None, QMessageBox::NoIcon},
-        {app::BoxIcon::Warning, QMessageBox::Warning},
-        {app::BoxIcon::Error, QMessageBox::Critical},
-        {app::BoxIcon::Question, QMessageBox::Question}};
+    const std::pair<core::BoxIcon, QMessageBox::Icon> icons[] = {
+        {core::BoxIcon::None, QMessageBox::NoIcon},
+        {core::BoxIcon::Warning, QMessageBox::Warning},
+        {core::BoxIcon::Error, QMessageBox::Critical},
+        {core::BoxIcon::Question, QMessageBox::Question}};
     for (const auto& [ours, theirs] : icons) {
-        const auto b = boxes.Build(QStringLiteral("x"), ours, app::BoxButtons::Ok);
+        const auto b = boxes.Build(QStringLiteral("x"), ours, core::BoxButtons::Ok);
         EXPECT_EQ(b->icon(), theirs);
         EXPECT_EQ(b->standardButtons(), QMessageBox::Ok);
     }
 }
 
 TEST(QtMessageBoxes, StandardButtonsSpeakKorean) {
-    ASSERT_TRUE(app::InstallKoreanTranslations());
-    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
-    const auto yesNo = boxes.Build(QStringLiteral("x"), app::BoxIcon::Question, app::BoxButtons::YesNo);
+    ASSERT_TRUE(shell::InstallKoreanTranslations());
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    const auto yesNo = boxes.Build(QStringLiteral("x"), core::BoxIcon::Question, core::BoxButtons::YesNo);
     EXPECT_EQ(yesNo->button(QMessageBox::Yes)->text(), QStringLiteral("예(&Y)"));
     EXPECT_EQ(yesNo->button(QMessageBox::No)->text(), QStringLiteral("아니요(&N)"));
-    const auto ok = boxes.Build(QStringLiteral("x"), app::BoxIcon::Information, app::BoxButtons::Ok);
+    const auto ok = boxes.Build(QStringLiteral("x"), core::BoxIcon::Information, core::BoxButtons::Ok);
     EXPECT_EQ(ok->button(QMessageBox::Ok)->text(), QStringLiteral("확인"));
 }
 
 TEST(QtMessageBoxes, ShowServerTextsAsPlainText) {
-    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
     for (const QString& text :
          {QStringLiteral("<b>역삼역</b> 출구"), QStringLiteral("<img src=\"x.png\">퀵상사"),
           QStringLiteral("A &amp; B<br>C")}) {
-        const auto box = boxes.Build(text, app::BoxIcon::Information, app::BoxButtons::Ok);
+        const auto box = boxes.Build(text, core::BoxIcon::Information, core::BoxButtons::Ok);
         EXPECT_EQ(box->text(), text);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -91,11 +91,11 @@ TEST(QtMessageBoxes, ATransportFailureSaysWhatHappenedFirstAndWrapsALongRequestI
     const QString errorLine = QStringLiteral("Error: CTab1Order::OnBnClickedButtonOrder ") +
                               QString::fromLatin1(request) + QLatin1Char('\n');
     const QString text =
-        app::TransportErrorText("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, request);
+        core::TransportErrorText("CTab1Order::OnBnClickedButtonOrder", protocol::packet::kOrder, request);
     EXPECT_EQ(text, QStringLiteral("서버와 통신하지 못했습니다. 잠시 후 다시 시도해 주세요.\n") + errorLine);
 
-    app::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
-    const auto box = boxes.Build(text, app::BoxIcon::Error, app::BoxButtons::Ok);
+    core::QtMessageBoxes boxes(QStringLiteral("주문 접수 프로그램"));
+    const auto box = boxes.Build(text, core::BoxIcon::Error, core::BoxButtons::Ok);
     box->show();
     QApplication::processEvents();
     EXPECT_LE(box->sizeHint().width(), 1280);
@@ -106,9 +106,9 @@ TEST(QtMessageBoxes, ATransportFailureSaysWhatHappenedFirstAndWrapsALongRequestI
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
     EXPECT_NE(box->findChild<QScrollArea*>(), nullptr);
-    EXPECT_EQ(
-        boxes.Build(QStringLiteral("x"), app::BoxIcon::Error, app::BoxButtons::Ok)->findChild<QScrollArea*>(),
-        nullptr)
+    EXPECT_EQ(boxes.Build(QStringLiteral("x"), core::BoxIcon::Error, core::BoxButtons::Ok)
+                  ->findChild<QScrollArea*>(),
+              nullptr)
         << "a short text stays in the box as it always was";
     const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);

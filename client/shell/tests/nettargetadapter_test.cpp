@@ -35,7 +35,7 @@ TEST(NetTargetAdapter, RunsAWorkerNotificationOnTheUiThreadAndReturnsAfterIt) {
     QThread* ui = QThread::currentThread();
     QThread* ranOn = nullptr;
     std::vector<std::uint32_t> seen;
-    app::NetTargetAdapter adapter([&](std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    core::NetTargetAdapter adapter([&](std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
         ranOn = QThread::currentThread();
         seen.push_back(message);
         EXPECT_EQ(wparam, 7u);
@@ -60,7 +60,7 @@ TEST(NetTargetAdapter, RunsAWorkerNotificationOnTheUiThreadAndReturnsAfterIt) {
 
 TEST(NetTargetAdapter, ProgressIsPostedWithoutWaitingAndOnlyWhenThePercentChanges) {
     std::vector<std::intptr_t> percents;
-    app::NetTargetAdapter adapter([&](std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
+    core::NetTargetAdapter adapter([&](std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
         if (message == WM_NET_PROGRESS) percents.push_back(lparam);
     });
     // The UI thread does not pump while the worker reports: it must not have to.
@@ -76,7 +76,7 @@ TEST(NetTargetAdapter, ProgressIsPostedWithoutWaitingAndOnlyWhenThePercentChange
 
 TEST(NetTargetAdapter, ShutdownReleasesAWaitingWorkerAndSilencesLaterCalls) {
     int handled = 0;
-    app::NetTargetAdapter adapter([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++handled; });
+    core::NetTargetAdapter adapter([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++handled; });
     std::thread worker([&] {
         adapter.target()->send(adapter.target(), WM_NET_STARTED, 1, 0);
         adapter.target()->send(adapter.target(), WM_NET_REPLY, 1, 0);
@@ -100,7 +100,7 @@ TEST_F(AsyncChannelTest, PartsArriveAsSignalsOnTheUiThreadAndASlotMayCallTheServ
         return PeerReply{false, 'S',
                          protocol::BuildHistoryPart(index + 1, "E", ScriptedPeer::Rows({{"1", "A"}}))};
     });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     auto channel = main.server().OpenChannel();
 
@@ -108,12 +108,12 @@ TEST_F(AsyncChannelTest, PartsArriveAsSignalsOnTheUiThreadAndASlotMayCallTheServ
     std::vector<std::string> events;
     bool allOnUi = true;
     bool followUpDelivered = false;
-    QObject::connect(channel.get(), &app::AsyncChannel::started, [&] {
+    QObject::connect(channel.get(), &core::AsyncChannel::started, [&] {
         allOnUi = allOnUi && QThread::currentThread() == ui;
         events.push_back("started");
     });
     QObject::connect(
-        channel.get(), &app::AsyncChannel::replied,
+        channel.get(), &core::AsyncChannel::replied,
         [&](int type, char status, const std::string& text, bool last) {
             allOnUi = allOnUi && QThread::currentThread() == ui;
             events.push_back(std::to_string(type) + status + (last ? " last " : " more ") + text);
@@ -144,11 +144,11 @@ TEST_F(AsyncChannelTest, PartsArriveAsSignalsOnTheUiThreadAndASlotMayCallTheServ
 TEST_F(AsyncChannelTest, AFailedRequestEndsWithFailedAndFreesItsPacket) {
     ScriptedPeer peer(ScriptedPeer::SessionReply(),
                       [](std::size_t, const auto&) { return ScriptedPeer::HangUp(); });
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     LogIn(peer, main);
     auto channel = main.server().OpenChannel();
     int failed = 0;
-    QObject::connect(channel.get(), &app::AsyncChannel::failed, [&] { ++failed; });
+    QObject::connect(channel.get(), &core::AsyncChannel::failed, [&] { ++failed; });
     ASSERT_TRUE(channel->Submit(protocol::packet::kHistory, "K1\x01"));
     PumpUntil([&] { return channel->InFlight() == 0; });
     EXPECT_EQ(failed, 1);
@@ -161,10 +161,10 @@ TEST_F(AsyncChannelTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlo
     });
     int handled = 0;
     {
-        app::MainWindow main(boxes_, folder_.path());
+        shell::MainWindow main(boxes_, folder_.path());
         LogIn(peer, main);
         auto channel = main.server().OpenChannel();
-        QObject::connect(channel.get(), &app::AsyncChannel::started, [&] { ++handled; });
+        QObject::connect(channel.get(), &core::AsyncChannel::started, [&] { ++handled; });
         ASSERT_TRUE(channel->Submit(protocol::packet::kHistory, "K1\x01"));
         // The worker is now blocked in its first notification, waiting for a UI thread that does not pump.
         WaitUntil([&] { return main.server().WaitingNotifications() == 1; });
@@ -175,7 +175,7 @@ TEST_F(AsyncChannelTest, ClosingTheMainWindowWhileTheWorkerNotifiesDoesNotDeadlo
 }
 
 TEST(PendingRequests, ARequestThatCannotBeQueuedIsNotKept) {
-    app::PendingRequests pending;
+    core::PendingRequests pending;
     EXPECT_EQ(pending.Submit(nullptr, protocol::packet::kHistory, "K1\x01", nullptr), nullptr);
     NetHandle handle = net_Init(0);
     ASSERT_NE(handle, nullptr);

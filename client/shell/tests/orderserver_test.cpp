@@ -40,7 +40,7 @@ TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
     ASSERT_TRUE(server.Start(ZELVORIN_ORDER_SERVER, folder.path() + "orders.db"));
     folder.WriteServer(server.port());
     testsupport::RecordingBoxes boxes;
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes))
         << boxes.Texts().join(QLatin1Char('|')).toStdString();
     auto* tab = qobject_cast<order::OrderTab*>(main.tabControl()->widget(0));
@@ -72,15 +72,15 @@ TEST(OrderAgainstTheReferenceServer, APlacedOrderComesBackInTheHistory) {
     auto channel = main.server().OpenChannel();
     std::string rows;
     bool done = false;
-    QObject::connect(channel.get(), &app::AsyncChannel::replied,
+    QObject::connect(channel.get(), &core::AsyncChannel::replied,
                      [&](int, char, const std::string& text, bool last) {
                          rows += std::string(protocol::SplitHistoryPart(text).rowList);
                          done = last;
                      });
-    QObject::connect(channel.get(), &app::AsyncChannel::failed, [&] { done = true; });
+    QObject::connect(channel.get(), &core::AsyncChannel::failed, [&] { done = true; });
     ASSERT_TRUE(channel->Submit(protocol::packet::kHistory,
-                                protocol::BuildRequest({app::SessionField(s, 1), app::SessionField(s, 2),
-                                                        app::SessionField(s, 3), Today(), Today()})));
+                                protocol::BuildRequest({core::SessionField(s, 1), core::SessionField(s, 2),
+                                                        core::SessionField(s, 3), Today(), Today()})));
     QElapsedTimer waited;
     waited.start();
     while (!done && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

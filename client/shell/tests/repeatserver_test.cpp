@@ -39,7 +39,7 @@ TEST(RepeatAgainstTheReferenceServer, ARepeatedOrderGoesOutAsTheRowDeterminesIt)
     ASSERT_TRUE(server.Start(ZELVORIN_ORDER_SERVER, folder.path() + "orders.db"));
     folder.WriteServer(server.port());
     testsupport::RecordingBoxes boxes;
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes))
         << boxes.Texts().join(QLatin1Char('|')).toStdString();
     auto* tab = qobject_cast<order::OrderTab*>(main.tabControl()->widget(0));

@@ -32,9 +32,9 @@ class ReferenceServerTest : public ::testing::Test {
 };
 
 TEST_F(ReferenceServerTest, DemoLoginLoadsEveryBasicTable) {
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     main.LoadSavedLogin();
-    app::LoginDialog dlg(main.server(), main.loginState(), boxes_);
+    shell::LoginDialog dlg(main.server(), main.loginState(), boxes_);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("demo"));
     dlg.passwordEdit()->setText(QStringLiteral("demo1234"));
@@ -42,12 +42,12 @@ TEST_F(ReferenceServerTest, DemoLoginLoadsEveryBasicTable) {
     main.FinishLogin();
 
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(app::SessionField(main.loginState().session, app::session_field::kAccountKey).empty());
-    for (std::size_t i = 0; i < app::kBasicTableCount; ++i) {
-        const app::CodeTable& table = main.tables().Table(static_cast<app::BasicTable>(i));
-        EXPECT_FALSE(table.empty()) << app::BasicData::kServiceCodes[i];
+    EXPECT_FALSE(core::SessionField(main.loginState().session, core::session_field::kAccountKey).empty());
+    for (std::size_t i = 0; i < core::kBasicTableCount; ++i) {
+        const core::CodeTable& table = main.tables().Table(static_cast<core::BasicTable>(i));
+        EXPECT_FALSE(table.empty()) << core::BasicData::kServiceCodes[i];
         for (std::size_t r = 1; r < table.size(); ++r)
-            EXPECT_LE(app::CodeNumber(table[r - 1].code), app::CodeNumber(table[r].code));
+            EXPECT_LE(core::CodeNumber(table[r - 1].code), core::CodeNumber(table[r].code));
     }
     ASSERT_NE(main.tabControl(), nullptr);
     EXPECT_EQ(main.tabControl()->count(), 3);
@@ -62,12 +62,12 @@ TEST_F(ReferenceServerTest, ARefusalShowsTheServersTextAndKeepsTheDialog) {
         {"demo", "not-the-password", QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.")},
         {"stopped", "demo1234", QStringLiteral("사용이 중지된 아이디입니다. 관리자에게 문의하세요.")},
     };
-    app::ServerConnection connection(boxes_);
+    core::ServerConnection connection(boxes_);
     for (const auto& c : cases) {
         RecordingBoxes boxes;
-        app::LoginState state;
+        core::LoginState state;
         std::snprintf(state.login.version, sizeof state.login.version, "14031");
-        app::LoginDialog dlg(connection, state, boxes);
+        shell::LoginDialog dlg(connection, state, boxes);
         dlg.branchEdit()->setText(QStringLiteral("1000"));
         dlg.loginIdEdit()->setText(QString::fromUtf8(c.loginId));
         dlg.passwordEdit()->setText(QString::fromUtf8(c.password));
@@ -80,7 +80,7 @@ TEST_F(ReferenceServerTest, ARefusalShowsTheServersTextAndKeepsTheDialog) {
 }
 
 TEST_F(ReferenceServerTest, TheOrderTabOpensTheClientBookWithTheDemoClients) {
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
     main.show();
 

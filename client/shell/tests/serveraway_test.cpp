@@ -44,7 +44,7 @@ class ServerAwayTest : public ::testing::Test {
 };
 
 TEST_F(ServerAwayTest, AScreenRequestFailsWhileTheServerIsDownAndTheNextOneAfterItIsBackGoesThrough) {
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
     EXPECT_EQ(main.linkLabel()->text(), QStringLiteral("● 연결됨"));
 
@@ -66,7 +66,7 @@ TEST_F(ServerAwayTest, AScreenRequestFailsWhileTheServerIsDownAndTheNextOneAfter
 }
 
 TEST_F(ServerAwayTest, AHistorySearchWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBackFillsTheList) {
-    app::MainWindow main(boxes_, folder_.path());
+    shell::MainWindow main(boxes_, folder_.path());
     ASSERT_TRUE(testsupport::LogInToReferenceServer(main, boxes_));
     auto* tab = qobject_cast<history::HistoryTab*>(main.tabControl()->widget(2));
     const std::time_t now = std::time(nullptr);
@@ -100,7 +100,7 @@ TEST(ServerAwayMidStream, AHistoryCutOffBetweenTwoPartsEndsAsAFailureWithNothing
         return first;
     });
     folder.WriteServer(peer.port());
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     ASSERT_TRUE(testsupport::LogInThroughDialog(main, boxes));
     main.FinishLogin();
     auto* tab = qobject_cast<history::HistoryTab*>(main.tabControl()->widget(2));

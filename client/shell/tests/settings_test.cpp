@@ -23,7 +23,7 @@ using testsupport::TempWorkFolder;
 TEST(TabSizes, KeptSizesComeBackAndUnusableOnesLeaveTheTabAtItsStart) {
     TempWorkFolder folder;
     const std::string ini = folder.path() + "Control.ini";
-    const std::vector<app::TabStart> starts = {{"ORDER", QSize(410, 550)}, {"HISTORY", QSize(840, 550)}};
+    const std::vector<shell::TabStart> starts = {{"ORDER", QSize(410, 550)}, {"HISTORY", QSize(840, 550)}};
     const struct {
         const char* width;
         const char* height;
@@ -36,19 +36,19 @@ TEST(TabSizes, KeptSizesComeBackAndUnusableOnesLeaveTheTabAtItsStart) {
         std::filesystem::remove(ini);
         platform::WriteProfileString(ini, "CMerintaDlg", "ORDER_TAB_WIDTH", c.width);
         if (c.height) platform::WriteProfileString(ini, "CMerintaDlg", "ORDER_TAB_HEIGHT", c.height);
-        app::TabSizes sizes(starts);
+        shell::TabSizes sizes(starts);
         sizes.Load(ini);
         EXPECT_EQ(sizes.For(0), c.loaded) << c.width << "x" << (c.height ? c.height : "-");
         EXPECT_EQ(sizes.For(1), QSize(840, 550));
     }
     // The other sections of the file stay as they were.
     platform::WriteProfileString(ini, "CTab4History", "COLUMNINFO", "BA");
-    app::TabSizes sizes(starts);
+    shell::TabSizes sizes(starts);
     sizes.Keep(1, QSize(100, 100));  // smaller than any window: not taken
     sizes.Keep(1, QSize(900, 600));
     ASSERT_TRUE(sizes.Save(ini));
     EXPECT_EQ(platform::GetProfileString(ini, "CTab4History", "COLUMNINFO", "", 100), "BA");
-    app::TabSizes again(starts);
+    shell::TabSizes again(starts);
     again.Load(ini);
     EXPECT_EQ(again.For(1), QSize(900, 600));
 }
@@ -78,7 +78,7 @@ TEST(SavedLogin, AValueThatFillsTheReadBufferCountsAsAbsent) {
         for (std::size_t i = 0; i < c.letters; ++i) value.push_back(i % 2 ? 'D' : 'B');  // "BD" = '1'
         platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "AUTO_SAVE", "EF");
         platform::WriteProfileString(folder.IniPath(), "LOGIN_APP", "LOGIN_ID", value);
-        const app::SavedLogin saved = app::ReadSavedLogin(folder.IniPath());
+        const core::SavedLogin saved = core::ReadSavedLogin(folder.IniPath());
         EXPECT_TRUE(saved.saveIds);
         EXPECT_EQ(saved.loginId, std::string(c.expectBytes, '1')) << c.letters;
     }
@@ -108,9 +108,9 @@ TEST_P(LoginPrefill, DialogOpensWithTheRememberedIdentifiers) {
         }
     }
     RecordingBoxes boxes;
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     main.LoadSavedLogin();
-    app::LoginDialog dlg(main.server(), main.loginState(), boxes);
+    shell::LoginDialog dlg(main.server(), main.loginState(), boxes);
 
     EXPECT_EQ(dlg.branchEdit()->text(), QString::fromUtf8(c.expectBranch));
     EXPECT_EQ(dlg.loginIdEdit()->text(), QString::fromUtf8(c.expectLoginId));
@@ -139,9 +139,9 @@ TEST_P(SaveIdsAfterLogin, CheckBoxDecidesWhatIsWritten) {
     folder.WriteServer(peer.port());
 
     RecordingBoxes boxes;
-    app::MainWindow main(boxes, folder.path());
+    shell::MainWindow main(boxes, folder.path());
     main.LoadSavedLogin();
-    app::LoginDialog dlg(main.server(), main.loginState(), boxes);
+    shell::LoginDialog dlg(main.server(), main.loginState(), boxes);
     dlg.branchEdit()->setText(QStringLiteral("1000"));
     dlg.loginIdEdit()->setText(QStringLiteral("홍길동"));
     dlg.passwordEdit()->setText(QStringLiteral("secret-pw"));
@@ -149,7 +149,7 @@ TEST_P(SaveIdsAfterLogin, CheckBoxDecidesWhatIsWritten) {
     ASSERT_TRUE(dlg.OnOK()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     main.FinishLogin();
 
-    const app::SavedLogin saved = app::ReadSavedLogin(folder.IniPath());
+    const core::SavedLogin saved = core::ReadSavedLogin(folder.IniPath());
     EXPECT_EQ(saved.saveIds, checked);
     const std::string ini = folder.ReadIni();
     EXPECT_EQ(ini.find("AUTO_SAVE=") != std::string::npos, true);
