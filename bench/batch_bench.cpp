@@ -110,6 +110,13 @@ void SeparateClientFromServer(pid_t server) {
                     CPU_COUNT(&others));
 }
 
+// The processor time the calling thread has used, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Middle(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -191,14 +198,18 @@ int main(int argc, char** argv) {
     // then rounds in pairs, who goes first taking turns; the server's pace drifts from one moment to the
     // next, so each pair is compared on its own and the middle ratio counts.
     std::unique_ptr<batch::BatchImport> import;
+    // The window's own work (reading, checking, taking the answers) is the UI thread's processor time.
+    double checkWork = 0, sendWork = 0;
     auto check = [&] {
         import = std::make_unique<batch::BatchImport>(connection, session, tables);
         QElapsedTimer clock;
         clock.start();
+        const double work = ThreadSeconds();
         if (!import->Open(file) || !WaitChecked(*import)) {
             std::fprintf(stderr, "the check did not finish: %s\n", import->error().c_str());
             std::exit(1);
         }
+        checkWork += ThreadSeconds() - work;
         return static_cast<double>(clock.nsecsElapsed()) / 1e9;
     };
     check();
@@ -249,10 +260,12 @@ int main(int argc, char** argv) {
         auto client = [&] {
             QElapsedTimer clock;
             clock.start();
+            const double work = ThreadSeconds();
             if (!import->StartSending() || !WaitChecked(*import)) {
                 std::fprintf(stderr, "the sending did not finish\n");
                 std::exit(1);
             }
+            sendWork += ThreadSeconds() - work;
             clientTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         };
         if (slice % 2 == 0) client();
@@ -271,9 +284,12 @@ int main(int argc, char** argv) {
     const double previewRatio = Middle(checkRatios);
     const double sendRatio = Middle(sendRatios);
     const double perOrder = static_cast<double>(std::max<std::size_t>(sendable.size(), 1));
-    std::printf("client's own time per row: check %.1f us, send %.1f us\n",
-                std::max(0.0, preview - bareSearches) / kRows * 1e6,
-                std::max(0.0, sending - bareOrders) / perOrder * 1e6);
+    std::printf(
+        "client's own time per row: beyond the bare loop check %.1f us, send %.1f us; the window's processor "
+        "time check %.1f us, send %.1f us\n",
+        std::max(0.0, preview - bareSearches) / kRows * 1e6,
+        std::max(0.0, sending - bareOrders) / perOrder * 1e6, checkWork / (kCheckRounds + 1) / kRows * 1e6,
+        sendWork / perOrder * 1e6);
     std::printf(
         "batch check of %d rows with place searches: %.0f rows/s, %.2fx the bare loop (target >= %.1fx): "
         "%s\n",
