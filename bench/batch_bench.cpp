@@ -204,12 +204,12 @@ int main(int argc, char** argv) {
         import = std::make_unique<batch::BatchImport>(connection, session, tables);
         QElapsedTimer clock;
         clock.start();
-        const double work = ThreadSeconds();
+        const double cpuBefore = ThreadSeconds();
         if (!import->Open(file) || !WaitChecked(*import)) {
             std::fprintf(stderr, "the check did not finish: %s\n", import->error().c_str());
             std::exit(1);
         }
-        checkWork += ThreadSeconds() - work;
+        checkWork += ThreadSeconds() - cpuBefore;
         return static_cast<double>(clock.nsecsElapsed()) / 1e9;
     };
     check();
@@ -260,12 +260,12 @@ int main(int argc, char** argv) {
         auto client = [&] {
             QElapsedTimer clock;
             clock.start();
-            const double work = ThreadSeconds();
+            const double cpuBefore = ThreadSeconds();
             if (!import->StartSending() || !WaitChecked(*import)) {
                 std::fprintf(stderr, "the sending did not finish\n");
                 std::exit(1);
             }
-            sendWork += ThreadSeconds() - work;
+            sendWork += ThreadSeconds() - cpuBefore;
             clientTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         };
         if (slice % 2 == 0) client();
