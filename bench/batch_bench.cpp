@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr double kTargetRatio = 0.9;
-constexpr int kCheckRounds = 7;
+constexpr int kCheckRounds = 15;
 
 class SilentBoxes final : public core::MessageBoxes {
   public:
@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
         while (st.Step()) names.push_back(st.Text(0));
     }
     ServerProcess server;
-    if (names.empty() || !server.Start(ORDER_SERVER_BIN, db)) {
+    // The server's dispatcher moves orders on once a second, at moments that would fall on one side or the
+    // other of a comparison: here it waits an hour.
+    if (names.empty() || !server.Start(ORDER_SERVER_BIN, db, {"--dispatch-seconds", "3600"})) {
         std::fprintf(stderr, "the reference server did not start\n");
         return 1;
     }

@@ -77,25 +77,24 @@ bool BatchImport::Open(const std::string& path, std::time_t now) {
     // for the rows' keys.
     const bool maySendNone = columns_[Column::Result] < 0 && !std::filesystem::exists(log_->path());
     if (maySendNone) startSearches();
-    rows_.clear();
-    rows_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) rows_[i].cells = sheet_.rows[i].cells;
-    AssignKeys(rows_);
+    std::vector<std::string> keys = RowKeys(sheet_.rows);
     // What was sent from this file before stays as it was; so does what an imported results file says.
     const auto logged = log_->Load();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const BatchRow& row = rows_[i];
-        sticky[i] = {StickyStateOf(row.Cell(columns_, Column::Result)), row.Cell(columns_, Column::Reason)};
-        if (const auto it = logged.find(row.key);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<std::string>& cells = sheet_.rows[i].cells;
+        sticky[i] = {StickyStateOf(CellOf(cells, columns_, Column::Result)),
+                     CellOf(cells, columns_, Column::Reason)};
+        if (const auto it = logged.find(keys[i]);
             it != logged.end() && StickyStateOf(it->second.state) != RowState::Searching)
             sticky[i] = {StickyStateOf(it->second.state), it->second.text};
     }
     if (!maySendNone) startSearches();
 
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        BatchRow row = MakeRow(sheet_.rows[i], columns_, session_, tables_, now);
-        row.key = std::move(rows_[i].key);
-        rows_[i] = std::move(row);
+    rows_.clear();
+    rows_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows_.push_back(MakeRow(sheet_.rows[i], columns_, session_, tables_, now));
+        rows_[i].key = std::move(keys[i]);
         if (sticky[i].first == RowState::Searching) continue;
         rows_[i].state = sticky[i].first;
         rows_[i].reason = sticky[i].second.empty() ? std::string("이미 보낸 주문입니다") : sticky[i].second;

@@ -221,10 +221,12 @@ BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRe
     return row;
 }
 
-void AssignKeys(std::vector<BatchRow>& rows) {
+std::vector<std::string> RowKeys(const std::vector<SheetRow>& rows) {
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
     std::map<std::string, int> seen;
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (BatchRow& row : rows) {
+    for (const SheetRow& row : rows) {
         hash.reset();
         for (const std::string& cell : row.cells) {
             const std::string t = Trimmed(cell);
@@ -232,8 +234,9 @@ void AssignKeys(std::vector<BatchRow>& rows) {
             hash.addData(QByteArrayView("\x1f", 1));
         }
         const std::string digest = hash.result().toHex().toStdString();
-        row.key = digest + "-" + std::to_string(++seen[digest]);
+        keys.push_back(digest + "-" + std::to_string(++seen[digest]));
     }
+    return keys;
 }
 
 std::vector<order::PoiRecord> PlacesOfReply(std::string_view rowListText) {

@@ -58,8 +58,9 @@ BatchRow MakeRow(const SheetRow& sheetRow, const ColumnMap& map, const SessionRe
 // The CP949 text a place cell is searched by; nullopt when it cannot be (the row then says why).
 std::optional<std::string> PlaceTextOf(const std::string& utf8Cell);
 
-// Keys that tell rows apart for the result log: their texts, and the how-manieth of equal rows it is.
-void AssignKeys(std::vector<BatchRow>& rows);
+// Keys that tell rows apart for the result log, one per row: their texts, and the how-manieth of equal
+// rows it is.
+std::vector<std::string> RowKeys(const std::vector<SheetRow>& rows);
 
 // The places of a place-search reply (its row-list text, or its rows as parsed).
 std::vector<order::PoiRecord> PlacesOfReply(std::string_view rowListText);

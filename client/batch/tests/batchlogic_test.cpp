@@ -280,17 +280,16 @@ TEST_F(BatchRowTest, OnePlaceOrTheOneNamedExactlyIsTakenElseTheUserChooses) {
     EXPECT_EQ(bad.state, RowState::Error);
 }
 
-TEST_F(BatchRowTest, EqualRowsGetKeysOfTheirOwn) {
-    std::vector<BatchRow> rows = {Make({{Column::Destination, "교대역"}}),
-                                  Make({{Column::Destination, "교대역"}}),
-                                  Make({{Column::Destination, "서초동"}})};
-    AssignKeys(rows);
-    EXPECT_NE(rows[0].key, rows[1].key);
-    EXPECT_NE(rows[0].key, rows[2].key);
-    std::vector<BatchRow> again = {Make({{Column::Destination, "교대역"}}),
-                                   Make({{Column::Destination, "교대역"}})};
-    AssignKeys(again);
-    EXPECT_EQ(again[1].key, rows[1].key);
+TEST(BatchRowKeys, EqualRowsGetKeysOfTheirOwn) {
+    const std::vector<std::string> keys =
+        RowKeys({{2, {"교대역", "서류"}}, {3, {"교대역", "서류"}}, {4, {"서초동", "서류"}}});
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_NE(keys[0], keys[2]);
+    // The same rows elsewhere in a file, their cells padded with blanks, are the same rows.
+    const std::vector<std::string> again = RowKeys({{7, {"교대역", "서류"}}, {9, {" 교대역", "서류 "}}});
+    EXPECT_EQ(again[0], keys[0]);
+    EXPECT_EQ(again[1], keys[1]);
 }
 
 TEST(ResultLog, ARowLeftAtSendingReadsAsToBeChecked) {
