@@ -20,10 +20,14 @@ using clients::client_field::kName;
 using clients::client_field::kPhone1;
 using order::Row;
 
-std::string Trimmed(const std::string& s) {
+std::string_view TrimmedView(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Trimmed(const std::string& s) {
+    return std::string(TrimmedView(s));
 }
 
 void AddError(std::string& error, const std::string& text) {
@@ -229,7 +233,7 @@ std::vector<std::string> RowKeys(const std::vector<SheetRow>& rows) {
     for (const SheetRow& row : rows) {
         hash.reset();
         for (const std::string& cell : row.cells) {
-            const std::string t = Trimmed(cell);
+            const std::string_view t = TrimmedView(cell);
             hash.addData(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())));
             hash.addData(QByteArrayView("\x1f", 1));
         }
