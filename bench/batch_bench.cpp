@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr double kTargetRatio = 0.9;
-constexpr int kCheckRounds = 15;
+constexpr int kCheckRounds = 21;
 
 class SilentBoxes final : public core::MessageBoxes {
   public:

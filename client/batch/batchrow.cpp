@@ -237,8 +237,15 @@ std::vector<std::string> RowKeys(const std::vector<SheetRow>& rows) {
             hash.addData(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())));
             hash.addData(QByteArrayView("\x1f", 1));
         }
-        const std::string digest = hash.result().toHex().toStdString();
-        keys.push_back(digest + "-" + std::to_string(++seen[digest]));
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string digest;
+        digest.reserve(48);
+        for (const char byte : hash.resultView()) {
+            digest += kHex[(static_cast<unsigned char>(byte) >> 4) & 0xF];
+            digest += kHex[static_cast<unsigned char>(byte) & 0xF];
+        }
+        const int nth = ++seen[digest];
+        keys.push_back(std::move(digest.append("-").append(std::to_string(nth))));
     }
     return keys;
 }

@@ -284,6 +284,10 @@ TEST(BatchRowKeys, EqualRowsGetKeysOfTheirOwn) {
     const std::vector<std::string> keys =
         RowKeys({{2, {"교대역", "서류"}}, {3, {"교대역", "서류"}}, {4, {"서초동", "서류"}}});
     ASSERT_EQ(keys.size(), 3u);
+    // Results logs already on disk know the rows by this form: the SHA-1 of the trimmed cells, each followed
+    // by 0x1F, in lower-case hex, then the how-manieth.
+    EXPECT_EQ(keys[0], "de56c293d2f1193a4db1cb4323e27a935cb0b245-1");
+    EXPECT_EQ(keys[1], "de56c293d2f1193a4db1cb4323e27a935cb0b245-2");
     EXPECT_NE(keys[0], keys[1]);
     EXPECT_NE(keys[0], keys[2]);
     // The same rows elsewhere in a file, their cells padded with blanks, are the same rows.
