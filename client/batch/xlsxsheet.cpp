@@ -56,25 +56,42 @@ class SharedStrings final : public iface::import_shared_strings {
     std::string segments_;
 };
 
+// A cell's name in A1 form ("B7", "$B$7"): its column and row from 1, 0 for a part it lacks. Clean when
+// it is letters then digits and nothing else but '$'; other characters are passed over.
+struct A1Name {
+    col_t column = 0;
+    row_t row = 0;
+    bool clean = true;
+};
+
+A1Name ReadA1(std::string_view name) {
+    // Past the sheet's last column and row a name means nothing (and would overflow).
+    constexpr col_t kColumns = 16384;
+    constexpr row_t kRows = 1048576;
+    A1Name a;
+    for (const char c : name) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter && a.row == 0 && a.column <= kColumns)
+            a.column = a.column * 26 + ((c | 0x20) - 'a' + 1);
+        else if (c >= '0' && c <= '9' && a.row <= kRows)
+            a.row = a.row * 10 + (c - '0');
+        else if (c != '$')
+            a.clean = false;
+    }
+    a.clean = a.clean && a.column >= 1 && a.column <= kColumns && a.row >= 1 && a.row <= kRows;
+    return a;
+}
+
 // Cell references in A1 form ("$B$7", "Sheet1!A1:C3"): the reader asks for them to place each cell.
 class A1References final : public iface::import_reference_resolver {
   public:
     orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override {
         if (const auto bang = address.rfind('!'); bang != std::string_view::npos)
             address.remove_prefix(bang + 1);
+        const A1Name name = ReadA1(address);
         orcus::spreadsheet::src_address_t at{0, 0, 0};
-        col_t col = 0;
-        row_t row = 0;
-        for (char c : address) {
-            if (c >= 'A' && c <= 'Z')
-                col = col * 26 + (c - 'A' + 1);
-            else if (c >= 'a' && c <= 'z')
-                col = col * 26 + (c - 'a' + 1);
-            else if (c >= '0' && c <= '9')
-                row = row * 10 + (c - '0');
-        }
-        at.column = col > 0 ? col - 1 : 0;
-        at.row = row > 0 ? row - 1 : 0;
+        at.column = name.column > 0 ? name.column - 1 : 0;
+        at.row = name.row > 0 ? name.row - 1 : 0;
         return at;
     }
     orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override {
@@ -211,20 +228,6 @@ std::optional<std::string> FirstSheetEntry(const orcus::zip_archive& zip) {
     return std::nullopt;
 }
 
-// "B7" as 0-based row and column; nullopt when it is not a cell reference.
-std::optional<std::pair<row_t, col_t>> CellAt(QStringView ref) {
-    col_t col = 0;
-    row_t row = 0;
-    qsizetype i = 0;
-    for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i)
-        col = col * 26 + (ref[i].unicode() - u'A' + 1);
-    const qsizetype digits = i;
-    for (; i < ref.size() && ref[i] >= u'0' && ref[i] <= u'9'; ++i)
-        row = row * 10 + (ref[i].unicode() - u'0');
-    if (col == 0 || row == 0 || digits == 0 || i != ref.size()) return std::nullopt;
-    return std::make_pair(row - 1, col - 1);
-}
-
 // The text of an <is> element: its <t>, or its runs' <t>s in turn; phonetic guides (<rPh>) are not text.
 std::string InlineText(QXmlStreamReader& xml) {
     std::string text;
@@ -269,9 +272,9 @@ void Read(const std::string& path, Cells& cells) {
             row = ok && r > 0 ? r - 1 : row + 1;
             col = -1;
         } else if (xml.name() == u"c") {
-            const auto at = CellAt(attributes.value(QLatin1String("r")));
-            col = at ? at->second : col + 1;
-            if (at) row = at->first;
+            const A1Name name = ReadA1(attributes.value(QLatin1String("r")).toLatin1().toStdString());
+            col = name.clean ? name.column - 1 : col + 1;
+            if (name.clean) row = name.row - 1;
             inlineCell = attributes.value(QLatin1String("t")) == u"inlineStr";
         } else if (xml.name() == u"is" && inlineCell && row >= 0 && col >= 0) {
             std::string text = InlineText(xml);

@@ -219,11 +219,7 @@ void ClientBookDialog::PickRow(int shownRow) {
 }
 
 void ClientBookDialog::ExportList() {
-    using namespace core::session_field;
-    const std::string path = lists::ExportPathNow(context_.workFolder, kExportPrefix,
-                                                  core::SessionField(context_.session, kBranch),
-                                                  core::SessionField(context_.session, kLoginId));
-    lists::ExportToCsv(*control_, path, context_.boxes);
+    lists::ExportForUser(*control_, kExportPrefix, context_);
 }
 
 void ClientBookDialog::SetPlaceSearch(PlaceSearch search) {

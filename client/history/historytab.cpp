@@ -241,11 +241,7 @@ void HistoryTab::ForgetOldMarks() {
 }
 
 void HistoryTab::ExportList() {
-    using namespace core::session_field;
-    const std::string path = lists::ExportPathNow(context_.workFolder, kExportPrefix,
-                                                  core::SessionField(context_.session, kBranch),
-                                                  core::SessionField(context_.session, kLoginId));
-    lists::ExportToCsv(*control_, path, context_.boxes);
+    lists::ExportForUser(*control_, kExportPrefix, context_);
 }
 
 void HistoryTab::PrintSlip(int shownRow) {

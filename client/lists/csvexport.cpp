@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <ctime>
 
+#include "core/sessionfields.h"
 #include "lists/csvwriter.h"
 #include "platform/cp949.h"
 #include "platform/errtext.h"
@@ -54,6 +55,14 @@ bool ExportToCsv(const ReportView& control, const std::string& path, core::Messa
             core::BoxIcon::Question))
         OpenSavedFile(shownPath, boxes, open);
     return true;
+}
+
+bool ExportForUser(const ReportView& control, std::string_view prefix, const core::AppContext& context) {
+    using namespace core::session_field;
+    const std::string path =
+        ExportPathNow(context.workFolder, prefix, core::SessionField(context.session, kBranch),
+                      core::SessionField(context.session, kLoginId));
+    return ExportToCsv(control, path, context.boxes);
 }
 
 }  // namespace lists

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/appcontext.h"
 #include "core/messageboxes.h"
 #include "lists/reportview.h"
 
@@ -35,5 +36,8 @@ std::string ExportPathNow(const std::string& workFolder, std::string_view prefix
 // the file. True when written.
 bool ExportToCsv(const ReportView& control, const std::string& path, core::MessageBoxes& boxes,
                  const FileOpener& open = OpenWithDesktop);
+
+// ExportToCsv into the window's export file for the logged-in user (ExportPathNow).
+bool ExportForUser(const ReportView& control, std::string_view prefix, const core::AppContext& context);
 
 }  // namespace lists

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "history/historytab.h"
+#include "historyfixture.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 #include "testsupport.h"
@@ -55,18 +56,9 @@ std::string Part(int n, const char* flag, const std::vector<std::vector<std::str
     return protocol::BuildHistoryPart(static_cast<std::size_t>(n), flag, ScriptedPeer::Rows(rows));
 }
 
-class HistoryTabTest : public testsupport::ScreenFixture {
+class HistoryTabTest : public HistoryFixture {
   protected:
     void StartWith(ScriptedPeer::Script script) { Start(std::move(script), {{1, "K1"}, {3, "C1"}}); }
-    std::size_t Searches() const {
-        std::size_t n = 0;
-        for (const auto& r : peer_->Requests()) n += r.type == protocol::frametype::kHistory;
-        return n;
-    }
-    void Wait(HistoryTab& tab) {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
-            << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
-    }
     QStringList Counters(HistoryTab& tab) {
         QStringList out;
         for (int i = 0; i < 6; ++i) out << tab.pane()->counter(i)->text();

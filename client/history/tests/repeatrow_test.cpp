@@ -15,6 +15,7 @@
 #include "history/orderslip.h"
 #include "history/pastorderrow.h"
 #include "history/placedorders.h"
+#include "historyfixture.h"
 #include "platform/cp949.h"
 #include "protocol/services.h"
 #include "testsupport.h"
@@ -72,7 +73,7 @@ order::PlacedOrder Placed(std::time_t sentAt, const char* memo, const char* good
     return p;
 }
 
-class HistoryRepeatTest : public testsupport::ScreenFixture {
+class HistoryRepeatTest : public HistoryFixture {
   protected:
     void SetUp() override {
         Start(
@@ -80,15 +81,6 @@ class HistoryRepeatTest : public testsupport::ScreenFixture {
                 return PeerReply{false, 'S', Part(rows_)};
             },
             {{1, "K1"}, {3, "C1"}});
-    }
-    std::size_t Searches() const {
-        std::size_t n = 0;
-        for (const auto& r : peer_->Requests()) n += r.type == protocol::frametype::kHistory;
-        return n;
-    }
-    void Wait(HistoryTab& tab) {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !tab.search().Running(); }))
-            << "the search did not end: " << tab.pane()->statusLabel()->text().toStdString();
     }
     // Read by the peer's thread while the test changes it only between searches.
     std::vector<std::vector<std::string>> rows_ = {Row("09:00:00", "1층"),
